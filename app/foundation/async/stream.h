@@ -51,11 +51,10 @@ class Stream {
         return {};
       }
       auto onData = out.onData;
-      return source(StreamHandlers<T>{
-          [onData, mapper](const T& value) {
-            if (onData) onData(mapper(value));
-          },
-          out.onError, out.onDone});
+      return source(StreamHandlers<T>{[onData, mapper](const T& value) {
+                                        if (onData) onData(mapper(value));
+                                      },
+                                      out.onError, out.onDone});
     });
   }
 

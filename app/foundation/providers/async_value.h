@@ -46,11 +46,10 @@ class AsyncValue {
     return *value_;
   }
 
-  bool operator==(const AsyncValue& other) const
-    requires requires(const T& a, const T& b) { a == b; }
-  {
-    return loading_ == other.loading_ && error_ == other.error_ && value_ == other.value_;
+  bool operator==(const AsyncValue& other) const requires requires(const T& a, const T& b) {
+    a == b;
   }
+  { return loading_ == other.loading_ && error_ == other.error_ && value_ == other.value_; }
 
  private:
   AsyncValue() = default;

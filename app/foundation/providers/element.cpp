@@ -15,8 +15,7 @@ ElementBase::~ElementBase() = default;
 void ElementBase::ensureBuilt() {
   if (disposed_) throw ProviderDisposedError(provider_.name());
   if (built_ && !dirty_) return;
-  if (building_)
-    throw std::logic_error("provider [" + provider_.name() + "] depends on itself");
+  if (building_) throw std::logic_error("provider [" + provider_.name() + "] depends on itself");
   auto keepMe = shared_from_this();
   const bool rebuild = built_;
   if (rebuild) {
@@ -109,8 +108,8 @@ void ElementBase::notifyChanged(const void* previous, const void* next) {
   changes_.wakeAll();
   auto listeners = listeners_;
   for (const auto& listener : listeners) {
-    const bool stillListening = std::ranges::any_of(
-        listeners_, [&](const Listener& l) { return l.id == listener.id; });
+    const bool stillListening =
+        std::ranges::any_of(listeners_, [&](const Listener& l) { return l.id == listener.id; });
     if (stillListening) (*listener.fn)(previous, next);
   }
   auto dependents = dependents_;

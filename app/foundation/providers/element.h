@@ -22,7 +22,8 @@ class ElementBase;
 // family members, and never copy them.
 class ProviderBase {
  public:
-  ProviderBase(std::string name, bool autoDispose) : name_(std::move(name)), autoDispose_(autoDispose) {}
+  ProviderBase(std::string name, bool autoDispose)
+      : name_(std::move(name)), autoDispose_(autoDispose) {}
   ProviderBase(const ProviderBase&) = delete;
   ProviderBase& operator=(const ProviderBase&) = delete;
   virtual ~ProviderBase() = default;

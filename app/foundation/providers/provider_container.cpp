@@ -94,7 +94,8 @@ void ProviderContainer::scheduleFlush(ElementBase& element) {
   dirty_.push_back(element.weak_from_this());
   if (flushScheduled_) return;
   flushScheduled_ = true;
-  QMetaObject::invokeMethod(context_.get(), [this] { flush(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context_.get(), [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void ProviderContainer::scheduleDisposeCheck(ElementBase& element) {
@@ -102,7 +103,8 @@ void ProviderContainer::scheduleDisposeCheck(ElementBase& element) {
   disposeCandidates_.push_back(element.weak_from_this());
   if (disposeScheduled_) return;
   disposeScheduled_ = true;
-  QMetaObject::invokeMethod(context_.get(), [this] { disposeUnused(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context_.get(), [this] { disposeUnused(); }, Qt::QueuedConnection);
 }
 
 void ProviderContainer::flush() {

@@ -183,13 +183,15 @@ class StreamProvider : public TypedProvider<AsyncValue<T>> {
         return element;
       };
       try {
-        auto subscription = std::make_shared<Subscription>(create_(this->ref()).listen(
-            [live](const T& value) {
-              if (auto element = live()) element->setState(AsyncValue<T>::data(value));
-            },
-            [live](std::exception_ptr error) {
-              if (auto element = live()) element->setState(AsyncValue<T>::failure(error));
-            }));
+        auto subscription = std::make_shared<Subscription>(
+            create_(this->ref())
+                .listen(
+                    [live](const T& value) {
+                      if (auto element = live()) element->setState(AsyncValue<T>::data(value));
+                    },
+                    [live](std::exception_ptr error) {
+                      if (auto element = live()) element->setState(AsyncValue<T>::failure(error));
+                    }));
         this->ref().onDispose([subscription] { subscription->cancel(); });
       } catch (...) {
         this->setState(AsyncValue<T>::failure(std::current_exception()));
@@ -243,8 +245,8 @@ class AsyncNotifier {
   bool mounted() const { return element_ && !element_->isDisposed(); }
   // The value once the current build has one.
   QCoro::Task<T> future() {
-    return ProviderContainer::awaitValue<T>(std::static_pointer_cast<Element<AsyncValue<T>>>(
-        element_->shared_from_this()));
+    return ProviderContainer::awaitValue<T>(
+        std::static_pointer_cast<Element<AsyncValue<T>>>(element_->shared_from_this()));
   }
 
  private:
@@ -268,8 +270,9 @@ class NotifierProvider : public TypedProvider<typename N::StateType> {
   using S = typename N::StateType;
   using Make = std::function<std::shared_ptr<N>()>;
 
-  explicit NotifierProvider(std::string name, Lifetime lifetime = Lifetime::keepAlive,
-                            Make make = [] { return std::make_shared<N>(); })
+  explicit NotifierProvider(
+      std::string name, Lifetime lifetime = Lifetime::keepAlive,
+      Make make = [] { return std::make_shared<N>(); })
       : TypedProvider<S>(std::move(name), lifetime == Lifetime::autoDispose),
         make_(std::move(make)) {}
 
@@ -320,8 +323,9 @@ class AsyncNotifierProvider : public TypedProvider<AsyncValue<typename N::ValueT
   using T = typename N::ValueType;
   using Make = std::function<std::shared_ptr<N>()>;
 
-  explicit AsyncNotifierProvider(std::string name, Lifetime lifetime = Lifetime::keepAlive,
-                                 Make make = [] { return std::make_shared<N>(); })
+  explicit AsyncNotifierProvider(
+      std::string name, Lifetime lifetime = Lifetime::keepAlive,
+      Make make = [] { return std::make_shared<N>(); })
       : TypedProvider<AsyncValue<T>>(std::move(name), lifetime == Lifetime::autoDispose),
         make_(std::move(make)) {}
 

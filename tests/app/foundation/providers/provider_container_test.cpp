@@ -20,7 +20,9 @@ using testing::spinUntil;
 // Counts builds and disposals of the providers under test.
 struct Log {
   std::vector<std::string> events;
-  int count(const std::string& event) const { return static_cast<int>(std::ranges::count(events, event)); }
+  int count(const std::string& event) const {
+    return static_cast<int>(std::ranges::count(events, event));
+  }
 };
 Log& log() {
   static Log instance;
@@ -83,8 +85,8 @@ TEST_F(ProviderContainerTest, EqualValuesDoNotNotifyOrRebuildDependents) {
   sourceValue = 2;
   ProviderContainer container;
   int notified = 0;
-  auto subscription =
-      container.listen(parityTextProvider, [&](const std::string*, const std::string&) { ++notified; });
+  auto subscription = container.listen(parityTextProvider,
+                                       [&](const std::string*, const std::string&) { ++notified; });
   EXPECT_EQ(container.read(parityTextProvider), "even");
   sourceValue = 4;  // parity stays "even": parityText must not rebuild
   container.invalidate(sourceProvider);
@@ -102,7 +104,8 @@ TEST_F(ProviderContainerTest, ListenFiresAtOnceOnlyWhenAsked) {
   sourceValue = 3;
   ProviderContainer container;
   std::vector<int> immediate, later;
-  auto a = container.listen(sourceProvider, [&](const int*, const int& v) { immediate.push_back(v); }, true);
+  auto a = container.listen(
+      sourceProvider, [&](const int*, const int& v) { immediate.push_back(v); }, true);
   auto b = container.listen(sourceProvider, [&](const int*, const int& v) { later.push_back(v); });
   EXPECT_EQ(immediate, std::vector<int>{3});
   EXPECT_TRUE(later.empty());
@@ -179,9 +182,8 @@ TEST_F(ProviderContainerTest, AutoDisposeWaitsForTheLastListener) {
   EXPECT_EQ(log().count("build transient"), 1);
 }
 
-Provider<int> watchesTransientProvider("watchesTransient", [](Ref& ref) {
-  return ref.watch(transientProvider) + 1;
-});
+Provider<int> watchesTransientProvider("watchesTransient",
+                                       [](Ref& ref) { return ref.watch(transientProvider) + 1; });
 
 TEST_F(ProviderContainerTest, AWatchedAutoDisposeProviderStaysAlive) {
   ProviderContainer container;
@@ -233,7 +235,8 @@ TEST_F(ProviderContainerTest, NotifierActionsReplaceTheStateAndNotify) {
   sourceValue = 1;
   ProviderContainer container;
   std::vector<int> seen;
-  auto subscription = container.listen(counterProvider, [&](const int*, const int& v) { seen.push_back(v); });
+  auto subscription =
+      container.listen(counterProvider, [&](const int*, const int& v) { seen.push_back(v); });
   auto counter = container.notifier(counterProvider);
   counter->increment();
   counter->set(101);  // equal: no notification
@@ -266,11 +269,12 @@ FutureProvider<int> failingFutureProvider("failingFuture", [](Ref&) -> QCoro::Ta
   co_await QCoro::sleepFor(5ms);
   throw std::runtime_error("no value");
 });
-FutureProvider<std::string> dependentFutureProvider(
-    "dependentFuture", [](Ref& ref) -> QCoro::Task<std::string> {
-      auto greeting = co_await ref.watchFuture(greetingProvider);
-      co_return greeting + "!";
-    });
+FutureProvider<std::string> dependentFutureProvider("dependentFuture",
+                                                    [](Ref& ref) -> QCoro::Task<std::string> {
+                                                      auto greeting = co_await ref.watchFuture(
+                                                          greetingProvider);
+                                                      co_return greeting + "!";
+                                                    });
 
 TEST_F(ProviderContainerTest, FutureIsLoadingThenDataAndCanBeAwaited) {
   futureRuns = 0;
@@ -295,10 +299,10 @@ TEST_F(ProviderContainerTest, RefreshedFutureKeepsThePreviousValueWhileLoading) 
   futureRuns = 0;
   ProviderContainer container;
   std::vector<bool> loadingWithValue;
-  auto subscription = container.listen(greetingProvider,
-                                       [&](const AsyncValue<std::string>*, const AsyncValue<std::string>& next) {
-                                         loadingWithValue.push_back(next.isLoading() && next.hasValue());
-                                       });
+  auto subscription = container.listen(
+      greetingProvider, [&](const AsyncValue<std::string>*, const AsyncValue<std::string>& next) {
+        loadingWithValue.push_back(next.isLoading() && next.hasValue());
+      });
   await(container.future(greetingProvider));
   container.invalidate(greetingProvider);
   ASSERT_TRUE(spinUntil([&] { return loadingWithValue.size() >= 2; }));
@@ -309,8 +313,9 @@ TEST_F(ProviderContainerTest, RefreshedFutureKeepsThePreviousValueWhileLoading) 
 TEST_F(ProviderContainerTest, DependentFutureFollowsItsSource) {
   futureRuns = 0;
   ProviderContainer container;
-  auto subscription = container.listen(dependentFutureProvider,
-                                       [](const AsyncValue<std::string>*, const AsyncValue<std::string>&) {});
+  auto subscription =
+      container.listen(dependentFutureProvider,
+                       [](const AsyncValue<std::string>*, const AsyncValue<std::string>&) {});
   EXPECT_EQ(await(container.future(dependentFutureProvider)), "hello 1!");
   container.invalidate(greetingProvider);
   ASSERT_TRUE(spinUntil([&] {
@@ -330,9 +335,10 @@ TEST_F(ProviderContainerTest, StreamProviderFollowsValuesAndErrorsAndCancelsOnDi
   numbers = &controller;
   ProviderContainer container;
   std::vector<int> seen;
-  auto subscription = container.listen(numbersProvider, [&](const AsyncValue<int>*, const AsyncValue<int>& next) {
-    if (next.hasValue() && !next.hasError()) seen.push_back(next.requireValue());
-  });
+  auto subscription =
+      container.listen(numbersProvider, [&](const AsyncValue<int>*, const AsyncValue<int>& next) {
+        if (next.hasValue() && !next.hasError()) seen.push_back(next.requireValue());
+      });
   EXPECT_TRUE(container.read(numbersProvider).isLoading());
   EXPECT_TRUE(controller.hasListener());
   controller.add(1);
@@ -424,10 +430,10 @@ TEST_F(ProviderContainerTest, AwaitingADisposedFutureFails) {
 
 // ---- families ----------------------------------------------------------------------------------
 
-Family<Provider<std::string>, std::string> echoFamily(
-    "echo", [](const std::string& name, const std::string& arg) {
-      return std::make_unique<Provider<std::string>>(name, [arg](Ref&) { return arg + arg; });
-    });
+Family<Provider<std::string>, std::string> echoFamily("echo", [](const std::string& name,
+                                                                 const std::string& arg) {
+  return std::make_unique<Provider<std::string>>(name, [arg](Ref&) { return arg + arg; });
+});
 
 TEST_F(ProviderContainerTest, FamilyGivesOneProviderPerArgument) {
   ProviderContainer container;

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unordered_set>
+#include <variant>
+
+#include "directories/app_info.h"
+#include "records/record.h"
+
+namespace vesk::foundation {
+namespace {
+
+VESK_ENUM(SampleAlert, emptyConfiguration, startCommandService)
+
+// A small union shaped like the app's status unions.
+struct Stopped {
+  std::optional<SampleAlert> alert;
+  std::optional<std::string> message;
+  bool operator==(const Stopped&) const = default;
+  static constexpr std::string_view kRecordName = "SampleStatus";
+  static constexpr std::string_view kVariantName = "stopped";
+  static constexpr auto kFields =
+      std::tuple{field("alert", &Stopped::alert), field("message", &Stopped::message)};
+};
+struct Starting {
+  bool operator==(const Starting&) const = default;
+  static constexpr std::string_view kRecordName = "SampleStatus";
+  static constexpr std::string_view kVariantName = "starting";
+  static constexpr auto kFields = std::tuple{};
+};
+using SampleStatus = std::variant<Stopped, Starting>;
+
+struct Headers {
+  std::map<std::string, std::string> values;
+  std::vector<int> order;
+  std::optional<double> ratio;
+  bool operator==(const Headers&) const = default;
+  static constexpr std::string_view kRecordName = "Headers";
+  static constexpr auto kFields =
+      std::tuple{field("values", &Headers::values), field("order", &Headers::order),
+                 field("ratio", &Headers::ratio)};
+};
+
+TEST(RecordTextTest, FormsOfRecordsUnionsAndEnumerations) {
+  const AppInfoEntity info{"VeskVPN", "1.6.3", "10603",          Release::general,
+                           "windows", "10",    Environment::prod};
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {textOf(info),
+       "AppInfoEntity(name: VeskVPN, version: 1.6.3, buildNumber: 10603, release: Release.general, "
+       "operatingSystem: windows, operatingSystemVersion: 10, environment: Environment.prod)"},
+      {textOf(SampleStatus{Starting{}}), "SampleStatus.starting()"},
+      {textOf(SampleStatus{Stopped{}}), "SampleStatus.stopped(alert: null, message: null)"},
+      {textOf(SampleStatus{Stopped{SampleAlert::emptyConfiguration, "no outbounds"}}),
+       "SampleStatus.stopped(alert: SampleAlert.emptyConfiguration, message: no outbounds)"},
+      {textOf(Headers{{{"b", "2"}, {"a", "1"}}, {3, 1}, 2.0}),
+       "Headers(values: {a: 1, b: 2}, order: [3, 1], ratio: 2.0)"},
+      {textOf(Headers{{}, {}, 0.25}), "Headers(values: {}, order: [], ratio: 0.25)"},
+      {enumText(Environment::dev), "Environment.dev"},
+  };
+  for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+}
+
+TEST(RecordTextTest, EqualityAndHashAgree) {
+  const SampleStatus a = Stopped{SampleAlert::startCommandService, "x"};
+  const SampleStatus b = Stopped{SampleAlert::startCommandService, "x"};
+  const SampleStatus c = Starting{};
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(hashOf(a), hashOf(b));
+  EXPECT_NE(a, c);
+  EXPECT_EQ(SampleStatus{Starting{}}, SampleStatus{Starting{}});
+  // Lists compare in order, maps whatever the order they were filled in.
+  Headers first{{{"a", "1"}, {"b", "2"}}, {1, 2}, std::nullopt};
+  Headers second{{{"b", "2"}, {"a", "1"}}, {1, 2}, std::nullopt};
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(hashOf(first), hashOf(second));
+  second.order = {2, 1};
+  EXPECT_NE(first, second);
+}
+
+TEST(RecordTextTest, EnumerationsReadBackByName) {
+  EXPECT_EQ(enumFromName<Environment>("prod"), Environment::prod);
+  EXPECT_EQ(enumFromName<Environment>("staging"), std::nullopt);
+  EXPECT_EQ(enumName(Release::googlePlay), "googlePlay");
+}
+
+}  // namespace
+}  // namespace vesk::foundation

@@ -1,0 +1,163 @@
+#include "preferences/preferences_migration.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "logging/logger.h"
+
+namespace vesk::foundation {
+namespace {
+
+QCoro::Task<void> writeOrFail(QCoro::Task<bool> write, const std::string& key) {
+  if (!co_await std::move(write))
+    throw std::runtime_error("could not write preference [" + key + "]");
+}
+
+// Lists built outside the coroutines: g++ 12 cannot take braced lists of literals there.
+const std::vector<std::string> kIpv6Mode{"ipv6-mode"};
+const std::vector<std::string> kLocalDnsPort{"localDns-port"};
+const std::vector<std::string> kObsolete{"execute-config-as-is", "enable-tun", "set-system-proxy",
+                                         "cron_profiles_update"};
+
+// Layout 0 to 1: renamed keys and normalised values of the first layouts.
+class PreferencesMigrationStep0 : public PreferencesMigrationStep {
+ public:
+  explicit PreferencesMigrationStep0(DnsStrategyNormalizer normalize)
+      : PreferencesMigrationStep("PreferencesMigrationStep0", {}),
+        normalize_(std::move(normalize)) {}
+
+  QCoro::Task<void> migrate(SharedPreferences& store) override {
+    const Logger logger(name());
+    if (auto mode = store.getString("service-mode")) {
+      std::string next = "vpn";
+      if (*mode == "proxy" || *mode == "system-proxy" || *mode == "vpn") {
+        next = *mode;
+      } else if (*mode == "systemProxy") {
+        next = "system-proxy";
+      }
+      logger.debug("changing service-mode from [" + *mode + "] to [" + next + "]");
+      co_await writeOrFail(store.setString("service-mode", next), "service-mode");
+    }
+    co_await removeKeys(store, kIpv6Mode);
+    co_await renameStrategy(store, logger, "remote-domain-dns-strategy",
+                            "remote-dns-domain-strategy");
+    co_await renameStrategy(store, logger, "direct-domain-dns-strategy",
+                            "direct-dns-domain-strategy");
+    if (auto port = store.getInt("localDns-port")) {
+      logger.debug("changing [localDns-port] to [direct-port]");
+      co_await removeKeys(store, kLocalDnsPort);
+      co_await writeOrFail(store.setInt("direct-port", *port), "direct-port");
+    }
+    co_await removeKeys(store, kObsolete);
+  }
+
+ private:
+  QCoro::Task<void> renameStrategy(SharedPreferences& store, const Logger& logger,
+                                   const std::string& oldKey, const std::string& newKey) {
+    auto old = store.getString(oldKey);
+    if (!old) co_return;
+    const auto next = normalize_(*old);
+    logger.debug("changing [" + oldKey + "] = [" + *old + "] to [" + newKey + "] = [" + next + "]");
+    co_await removeKeys(store, std::vector<std::string>(1, oldKey));
+    co_await writeOrFail(store.setString(newKey, next), newKey);
+  }
+
+  DnsStrategyNormalizer normalize_;
+};
+
+}  // namespace
+
+QCoro::Task<void> PreferencesMigrationStep::migrate(SharedPreferences& store) {
+  co_await removeKeys(store, removedKeys_);
+}
+
+QCoro::Task<void> PreferencesMigrationStep::removeKeys(SharedPreferences& store,
+                                                       const std::vector<std::string>& keys) {
+  for (const auto& key : keys)
+    if (!co_await store.remove(key))
+      throw std::runtime_error("could not remove preference [" + key + "]");
+}
+
+PreferencesMigration::PreferencesMigration(std::shared_ptr<SharedPreferences> store,
+                                           DnsStrategyNormalizer normalizeDnsStrategy)
+    : store_(std::move(store)) {
+  steps_.push_back(std::make_unique<PreferencesMigrationStep0>(std::move(normalizeDnsStrategy)));
+  steps_.push_back(std::make_unique<PreferencesMigrationStep>(
+      "PreferencesMigrationStep1", std::vector<std::string>{"use-xray-core-when-possible",
+                                                            "enable-clash-api",
+                                                            "clash-api-port",
+                                                            "enable-warp",
+                                                            "warp-detour-mode",
+                                                            "warp-license-key",
+                                                            "warp2s-license-key",
+                                                            "warp-account-id",
+                                                            "warp2-account-id",
+                                                            "warp-access-token",
+                                                            "warp2-access-token",
+                                                            "warp-clean-ip",
+                                                            "warp-port",
+                                                            "warp-noise",
+                                                            "warp-noise-mode",
+                                                            "warp-noise-delay",
+                                                            "warp-noise-size",
+                                                            "warp-wireguard-config",
+                                                            "warp2-wireguard-config",
+                                                            "warp-consent-given",
+                                                            "remote-dns-address",
+                                                            "direct-dns-address",
+                                                            "remote-dns-domain-strategy",
+                                                            "enable-fake-dns",
+                                                            "block-ads"}));
+  steps_.push_back(std::make_unique<PreferencesMigrationStep>(
+      "PreferencesMigrationStep2", std::vector<std::string>{"connection-test-url"}));
+  steps_.push_back(std::make_unique<PreferencesMigrationStep>(
+      "PreferencesMigrationStep3", std::vector<std::string>{"connection-test-url"}));
+  steps_.push_back(std::make_unique<PreferencesMigrationStep>(
+      "PreferencesMigrationStep4", std::vector<std::string>{"direct-dns-domain-strategy"}));
+  steps_.push_back(std::make_unique<PreferencesMigrationStep>(
+      "PreferencesMigrationStep5", std::vector<std::string>{"service-mode"}));
+  steps_.push_back(std::make_unique<PreferencesMigrationStep>(
+      "PreferencesMigrationStep6",
+      std::vector<std::string>{"balancer-strategy", "bypass-lan", "resolve-destination",
+                               "remote-dns-address", "remote-dns-domain-strategy",
+                               "direct-dns-address", "direct-dns-domain-strategy", "mixed-port",
+                               "tproxy-port", "redirect-port", "direct-port", "strict-route",
+                               "tun-implementation"}));
+}
+
+QCoro::Task<void> PreferencesMigration::migratePreferences() {
+  const Logger logger("PreferencesMigration");
+  const auto version = store_->getInt(kPreferencesVersionKey).value_or(0);
+  if (version == kPreferencesLatestVersion) {
+    logger.debug("already using the latest version (v7)");
+    co_return;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  logger.debug("migrating from v[" + std::to_string(version) + "] to v[7]");
+  for (auto n = version; n < kPreferencesLatestVersion; ++n) {
+    if (n < 0) continue;  // a negative stored version resumes at step 0
+    logger.debug("step [" + std::to_string(n) + "](v" + std::to_string(n + 1) + ")");
+    co_await steps_.at(static_cast<std::size_t>(n))->migrate(*store_);
+    co_await writeOrFail(store_->setInt(kPreferencesVersionKey, n + 1), kPreferencesVersionKey);
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  logger.debug("migration took [" + std::to_string(elapsed.count()) + "]ms");
+}
+
+QCoro::Task<void> runPreferencesMigration(std::shared_ptr<SharedPreferences> store,
+                                          DnsStrategyNormalizer normalizeDnsStrategy) {
+  std::exception_ptr failure;
+  try {
+    co_await PreferencesMigration(store, std::move(normalizeDnsStrategy)).migratePreferences();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  const Logger logger = namedLogger("bootstrap");
+  logger.error("preferences migration failed", errorText(failure));
+  logger.info("clearing preferences");
+  co_await store->clear();
+}
+
+}  // namespace vesk::foundation

@@ -1,0 +1,46 @@
+#include "preferences/preferences_providers.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "directories/app_directories.h"
+
+namespace vesk::foundation {
+
+std::shared_ptr<SharedPreferences> openPreferences(const QString& supportDir) {
+  const Logger logger = namedLogger("preferences");
+  logger.debug("initializing preferences");
+  const QString path = QDir(supportDir).filePath(kPreferencesFileName);
+  try {
+    return SharedPreferences::open(path);
+  } catch (const std::exception& error) {
+    logger.error("error initializing preferences", error.what());
+  }
+  if (QFile::exists(path)) QFile::remove(path);
+  return SharedPreferences::open(path);
+}
+
+FutureProvider<std::shared_ptr<SharedPreferences>> sharedPreferencesProvider(
+    "sharedPreferencesProvider", [](Ref& ref) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
+      const auto directories = co_await ref.readFuture(appDirectoriesProvider);
+      co_return openPreferences(directories.supportDir);
+    });
+
+std::shared_ptr<SharedPreferences> openedPreferences(Ref& ref) {
+  return ref.read(sharedPreferencesProvider).requireValue();
+}
+
+std::optional<std::string> readPreferenceString(const SharedPreferences& store,
+                                                const std::string& key) {
+  return store.getString(key);
+}
+
+bool DebugModeNotifier::build() {
+  const bool isDev = ref().watch(environmentProvider) == Environment::dev;
+  return readPreference(PreferenceEntry<bool>{
+      .store = openedPreferences(ref()), .key = "debug_mode", .defaultValue = isDev});
+}
+
+NotifierProvider<DebugModeNotifier> debugModeNotifierProvider("debugModeNotifierProvider");
+
+}  // namespace vesk::foundation

@@ -100,6 +100,15 @@ VESK_ENGINE_EXPORT void VeskPluginRegistrarPublish(VeskPluginRegistrarRef regist
 // The engine's view, for plug-ins that act on the window.
 VESK_ENGINE_EXPORT VeskViewRef VeskPluginRegistrarGetView(VeskPluginRegistrarRef registrar);
 
+// A plug-in's hook on the host's top-level window messages: true when it handled the message, with
+// its result. The engine offers each message it is offered to its plug-ins' hooks first, in the
+// order they were added; the hooks live as long as the engine.
+typedef bool (*VeskTopLevelWindowProcDelegate)(VeskNativeWindow window, uint32_t message,
+                                               uintptr_t wparam, intptr_t lparam, intptr_t* result,
+                                               void* user_data);
+VESK_ENGINE_EXPORT void VeskPluginRegistrarAddTopLevelWindowProcDelegate(
+    VeskPluginRegistrarRef registrar, VeskTopLevelWindowProcDelegate delegate, void* user_data);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "async/subscription.h"
+
+namespace vesk::foundation {
+
+// Cancels the requests it was given to. Copies share one state: cancelling any copy cancels them
+// all. Used on the UI thread only.
+class CancelToken {
+ public:
+  CancelToken();
+
+  void cancel();
+  bool isCancelled() const;
+
+  // Runs `onCancel` when the token is cancelled, unless the subscription was dropped first.
+  Subscription whenCancelled(std::function<void()> onCancel) const;
+
+ private:
+  struct State {
+    bool cancelled = false;
+    std::uint64_t nextId = 0;
+    std::map<std::uint64_t, std::function<void()>> callbacks;
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace vesk::foundation

@@ -1,0 +1,259 @@
+#include "http/http_client.h"
+
+#include <QTimer>
+
+#include "async/wait_list.h"
+#include "http/http_exchange.h"
+#include "logging/logger.h"
+
+namespace vesk::foundation {
+
+struct HttpClient::Config {
+  std::string userAgent;
+  ProxyRuleSource proxyRule;
+  HttpClientSettings settings;
+};
+
+namespace {
+
+using detail::HttpExchange;
+
+constexpr int kMaxRedirects = 5;
+// The body kept with a failed answer; the rest is not read.
+constexpr qsizetype kMaxFailureBody = 1024 * 1024;
+
+HttpFailure cancelledFailure() {
+  return HttpFailure{.kind = HttpFailureKind::cancelled, .message = "the request was cancelled"};
+}
+
+bool isSupportedUrl(const QUrl& url) {
+  return url.isValid() && !url.host().isEmpty() &&
+         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool isJsonMediaType(const std::optional<std::string>& contentType) {
+  if (!contentType) return false;
+  auto type = lowerAscii(contentType->substr(0, contentType->find(';')));
+  const auto first = type.find_first_not_of(" \t");
+  const auto last = type.find_last_not_of(" \t");
+  if (first == std::string::npos) return false;
+  type = type.substr(first, last - first + 1);
+  return type == "application/json" || type.ends_with("+json");
+}
+
+// Decodes a JSON answer. A body that says it is JSON and is not fails; any other body is kept as
+// a JSON text.
+std::optional<std::string> decodeJson(HttpResponse& response) {
+  if (response.bytes.isEmpty()) {
+    response.json = nullptr;
+    return std::nullopt;
+  }
+  if (!isJsonMediaType(response.headers.value("content-type"))) {
+    response.json = response.text().toStdString();
+    return std::nullopt;
+  }
+  response.json =
+      nlohmann::json::parse(response.bytes.begin(), response.bytes.end(), nullptr, false);
+  if (response.json.is_discarded()) {
+    response.json = nullptr;
+    return "the answer is not valid JSON";
+  }
+  return std::nullopt;
+}
+
+struct WholeBody {
+  QByteArray bytes;
+};
+
+// Reads the body to its end, or to `limit` bytes when one is given.
+QCoro::Task<HttpOutcome<WholeBody>> readBody(std::shared_ptr<HttpExchange> exchange,
+                                             qsizetype limit) {
+  QByteArray body;
+  while (true) {
+    co_await exchange->waitUntil(
+        [&exchange] { return exchange->bufferedBody() > 0 || exchange->bodyFinished(); });
+    if (const auto& failure = exchange->failure()) co_return std::unexpected(*failure);
+    if (exchange->bufferedBody() == 0 && !exchange->bodyFinished())
+      co_return WholeBody{body};  // closed
+    body += exchange->takeBody();
+    if (limit >= 0 && body.size() >= limit) {
+      body.truncate(limit);
+      exchange->close();
+      co_return WholeBody{body};
+    }
+    if (exchange->bodyFinished() && exchange->bufferedBody() == 0) co_return WholeBody{body};
+  }
+}
+
+HeaderList requestHeaders(const HttpClient::Config& config, const RequestOptions& options) {
+  RequestOptions merged;
+  merged.setHeader("User-Agent", config.userAgent);
+  for (const auto& [name, value] : options.headers) merged.setHeader(name, value);
+  return merged.headers;
+}
+
+// One attempt: the request, and the redirects it is sent on to.
+QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config, QByteArray method,
+                                QUrl url, HeaderList headers, QByteArray body,
+                                ResponseType responseType, CancelToken cancel) {
+  for (int redirects = 0;; ++redirects) {
+    auto exchange = HttpExchange::create(HttpExchange::Spec{
+        .method = method,
+        .url = url,
+        .headers = headers,
+        .body = body,
+        .routes = parseProxyRule(config->proxyRule ? config->proxyRule() : "DIRECT"),
+        .timeouts = config->settings.timeouts,
+        .tls = config->settings.tls,
+    });
+    std::weak_ptr<HttpExchange> weak = exchange;
+    auto cancelSubscription = cancel.whenCancelled([weak] {
+      if (auto live = weak.lock()) live->cancel();
+    });
+    if (cancel.isCancelled()) co_return std::unexpected(cancelledFailure());
+    exchange->start();
+    co_await exchange->waitUntil([&exchange] { return exchange->headReady(); });
+    if (const auto& failure = exchange->failure()) co_return std::unexpected(*failure);
+
+    const auto& head = exchange->head();
+    HttpResponse response{.statusCode = head.statusCode,
+                          .reasonPhrase = head.reasonPhrase,
+                          .headers = head.headers,
+                          .url = url,
+                          .responseType = responseType};
+    const int status = head.statusCode;
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    const auto location = response.headers.value("location");
+    if (redirect && location && (method == "GET" || method == "HEAD")) {
+      exchange->close();
+      if (redirects >= kMaxRedirects)
+        co_return std::unexpected(HttpFailure{.kind = HttpFailureKind::unknown,
+                                              .message = "too many redirects",
+                                              .response = std::move(response)});
+      const auto next = url.resolved(QUrl(QString::fromStdString(*location)));
+      if (!isSupportedUrl(next))
+        co_return std::unexpected(HttpFailure{.kind = HttpFailureKind::unknown,
+                                              .message = "redirected to an unsupported address",
+                                              .response = std::move(response),
+                                              .formatError = true});
+      // Credentials meant for one server are not handed to another.
+      if (!sameOrigin(url, next))
+        std::erase_if(headers,
+                      [](const auto& h) { return equalsIgnoringCase(h.first, "authorization"); });
+      url = next;
+      continue;
+    }
+
+    if (status < 200 || status >= 300) {
+      auto failureBody = co_await readBody(exchange, kMaxFailureBody);
+      if (!failureBody) co_return std::unexpected(failureBody.error());
+      response.bytes = std::move(failureBody->bytes);
+      if (responseType == ResponseType::json) decodeJson(response);
+      co_return std::unexpected(
+          HttpFailure{.kind = HttpFailureKind::badResponse,
+                      .message = "the server answered [" + std::to_string(status) + "]",
+                      .response = std::move(response)});
+    }
+
+    if (responseType == ResponseType::stream) {
+      response.stream = std::make_shared<BodyStream>(exchange, cancel);
+      co_return response;
+    }
+    auto fullBody = co_await readBody(exchange, -1);
+    if (!fullBody) co_return std::unexpected(fullBody.error());
+    response.bytes = std::move(fullBody->bytes);
+    if (responseType == ResponseType::json) {
+      if (auto error = decodeJson(response))
+        co_return std::unexpected(HttpFailure{.kind = HttpFailureKind::unknown,
+                                              .message = *error,
+                                              .response = std::move(response),
+                                              .formatError = true});
+    }
+    co_return response;
+  }
+}
+
+// Waits `delay`; false when the token is cancelled first.
+QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds delay, CancelToken cancel) {
+  if (cancel.isCancelled()) co_return false;
+  struct State {
+    WaitList waiters;
+    bool elapsed = false;
+  };
+  auto state = std::make_shared<State>();
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, [state] {
+    state->elapsed = true;
+    state->waiters.wakeAll();
+  });
+  auto subscription = cancel.whenCancelled([state] { state->waiters.wakeAll(); });
+  timer.start(delay);
+  while (!state->elapsed && !cancel.isCancelled()) co_await state->waiters.wait();
+  co_return !cancel.isCancelled();
+}
+
+QCoro::Task<HttpResult> perform(std::shared_ptr<const HttpClient::Config> config, QByteArray method,
+                                QUrl url, RequestOptions options, QByteArray body,
+                                CancelToken cancel) {
+  if (!isSupportedUrl(url))
+    co_return std::unexpected(HttpFailure{
+        .kind = HttpFailureKind::unknown, .message = "unsupported address", .formatError = true});
+  const auto headers = requestHeaders(*config, options);
+  for (int retries = 0;; ++retries) {
+    if (cancel.isCancelled()) co_return std::unexpected(cancelledFailure());
+    // The response type a request names in its extras holds for each of its attempts.
+    const auto responseType = options.requestedResponseType().value_or(ResponseType::json);
+    auto result = co_await attempt(config, method, url, headers, body, responseType, cancel);
+    if (result || retries >= 1 || !isRetryable(result.error())) co_return result;
+
+    const auto& failure = result.error();
+    std::string reason = enumName(failure.kind);
+    if (const auto status = failure.statusCode()) reason += " " + std::to_string(*status);
+    loggerFor<HttpClient>().debug("retrying request to [" + loggableOrigin(url) + "] in [" +
+                                  std::to_string(config->settings.retryDelay.count()) +
+                                  "ms] after [" + reason + "]");
+    if (!co_await waitUnlessCancelled(config->settings.retryDelay, cancel))
+      co_return std::unexpected(cancelledFailure());
+  }
+}
+
+}  // namespace
+
+HttpClient::HttpClient(std::string userAgent, ProxyRuleSource proxyRule,
+                       HttpClientSettings settings)
+    : config_(std::make_shared<const Config>(
+          Config{std::move(userAgent), std::move(proxyRule), std::move(settings)})) {}
+
+QCoro::Task<HttpResult> HttpClient::get(QUrl url, RequestOptions options,
+                                        CancelToken cancel) const {
+  return perform(config_, "GET", std::move(url), std::move(options), {}, std::move(cancel));
+}
+
+QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, RequestOptions options,
+                                         QByteArray body, CancelToken cancel) const {
+  return perform(config_, std::move(method), std::move(url), std::move(options), std::move(body),
+                 std::move(cancel));
+}
+
+const std::string& HttpClient::userAgent() const { return config_->userAgent; }
+const HttpClientSettings& HttpClient::settings() const { return config_->settings; }
+std::string HttpClient::currentProxyRule() const {
+  return config_->proxyRule ? config_->proxyRule() : "DIRECT";
+}
+
+std::string loggableOrigin(const QUrl& url) {
+  auto origin = url.scheme().toStdString() + "://" + url.host(QUrl::FullyEncoded).toStdString();
+  if (url.port() != -1) origin += ":" + std::to_string(url.port());
+  return origin;
+}
+
+}  // namespace vesk::foundation

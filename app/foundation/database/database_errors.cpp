@@ -21,3 +21,11 @@ InvalidDataError::InvalidDataError(std::string table, std::vector<ValidationProb
       problems_(std::move(problems)) {}
 
 }  // namespace vesk::foundation
+
+namespace vesk::foundation::validation {
+
+std::string minLength(std::size_t length) {
+  return "Must at least be " + std::to_string(length) + " characters long.";
+}
+
+}  // namespace vesk::foundation::validation

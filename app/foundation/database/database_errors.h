@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk::foundation {
@@ -52,3 +53,14 @@ class DatabaseStateError : public std::logic_error {
 };
 
 }  // namespace vesk::foundation
+
+namespace vesk::foundation::validation {
+
+// The reasons a companion check gives.
+inline constexpr std::string_view kRequired = "This value was required, but isn't present";
+inline constexpr std::string_view kNotNullable =
+    "This column is not nullable and doesn't have a default value. Null fields thus can't be "
+    "inserted.";
+std::string minLength(std::size_t length);
+
+}  // namespace vesk::foundation::validation

@@ -1,0 +1,254 @@
+#include "database/database_core.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include <SQLiteCpp/Database.h>
+#include <QDir>
+#include <QMetaObject>
+
+#include "database/database_errors.h"
+
+namespace vesk::foundation::detail {
+namespace {
+
+std::string savepointName(std::uint64_t id) { return "\"s" + std::to_string(id) + "\""; }
+
+bool intersects(const TableSet& a, const TableSet& b) {
+  return std::ranges::any_of(a, [&](const std::string& table) { return b.contains(table); });
+}
+
+// SQLite keeps one directory for temporary files per process; it is set at the first open.
+void useTemporaryDirectory(const DatabaseLocation& location) {
+  static std::mutex mutex;
+  static bool done = false;
+  std::lock_guard lock(mutex);
+  if (done) return;
+  const QString directory = location.temporaryDirectory ? location.temporaryDirectory() : QString();
+  if (directory.isEmpty()) throw DatabaseOpenError("Unable to get temporary directory");
+  sqlite3_temp_directory = sqlite3_mprintf("%s", directory.toUtf8().constData());
+  done = true;
+}
+
+}  // namespace
+
+DatabaseCore::DatabaseCore(Setup setup)
+    : setup_(std::move(setup)), context_(std::make_unique<QObject>()) {}
+
+DatabaseCore::~DatabaseCore() { shutdown(); }
+
+void DatabaseCore::submit(std::uint64_t tag, JobKind kind, std::uint64_t transaction, Work work,
+                          Completion done) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      queue_.push_back(Job{tag, kind, transaction, std::move(work), std::move(done)});
+      // The worker costs nothing until the first statement.
+      if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+      wake_.notify_one();
+      return;
+    }
+  }
+  post(std::move(done), std::make_exception_ptr(DatabaseStateError("the database is closed")), {});
+}
+
+void DatabaseCore::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+std::uint64_t DatabaseCore::addWatcher(TableSet tables, std::function<void()> onChange) {
+  watchers_.emplace(++lastWatcher_, Watcher{std::move(tables), std::move(onChange)});
+  return lastWatcher_;
+}
+
+void DatabaseCore::removeWatcher(std::uint64_t id) { watchers_.erase(id); }
+
+// ---- worker ---------------------------------------------------------------------------------
+
+bool DatabaseCore::isStale(std::uint64_t tag) const {
+  return tag != 0 && std::ranges::none_of(open_, [&](const auto& t) { return t.id == tag; });
+}
+
+std::deque<DatabaseCore::Job>::iterator DatabaseCore::findRunnable() {
+  const std::uint64_t current = open_.empty() ? 0 : open_.back().id;
+  return std::ranges::find_if(
+      queue_, [&](const Job& job) { return job.tag == current || isStale(job.tag); });
+}
+
+void DatabaseCore::workerLoop() {
+  while (true) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      auto next = queue_.end();
+      wake_.wait(lock, [&] {
+        next = findRunnable();
+        return next != queue_.end() || stopping_;
+      });
+      if (next == queue_.end()) break;
+      job = std::move(*next);
+      queue_.erase(next);
+    }
+    run(job);
+  }
+  finish();
+}
+
+void DatabaseCore::run(Job& job) {
+  std::exception_ptr error;
+  TableSet written;
+  try {
+    if (isStale(job.tag)) throw DatabaseStateError("the statement's transaction has already ended");
+    ensureOpen();
+    written = runKind(job);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  post(std::move(job.done), error, std::move(written));
+}
+
+TableSet DatabaseCore::runKind(Job& job) {
+  switch (job.kind) {
+    case JobKind::statement: {
+      connection_->takeWrittenTables();
+      try {
+        job.work(*connection_);
+      } catch (...) {
+        connection_->takeWrittenTables();
+        throw;
+      }
+      TableSet written = connection_->takeWrittenTables();
+      if (open_.empty()) return written;
+      open_.back().written.merge(written);
+      return {};
+    }
+    case JobKind::begin:
+      connection_->execute(open_.empty() ? "BEGIN" : "SAVEPOINT " + savepointName(job.transaction));
+      open_.push_back(OpenTransaction{job.transaction, {}});
+      return {};
+    case JobKind::commit:
+      return commit(job.transaction);
+    case JobKind::rollback:
+      rollback(job.transaction);
+      return {};
+  }
+  return {};
+}
+
+TableSet DatabaseCore::commit(std::uint64_t id) {
+  TableSet written = std::move(open_.back().written);
+  if (open_.size() == 1) {
+    try {
+      connection_->execute("COMMIT");
+    } catch (...) {
+      rollback(id);
+      throw;
+    }
+    open_.pop_back();
+    return written;  // reported only now that it is committed
+  }
+  try {
+    connection_->execute("RELEASE " + savepointName(id));
+  } catch (...) {
+    rollback(id);
+    throw;
+  }
+  open_.pop_back();
+  open_.back().written.merge(written);
+  return {};
+}
+
+void DatabaseCore::rollback(std::uint64_t id) {
+  const bool outermost = open_.size() == 1;
+  open_.pop_back();  // whatever happens below, this level is over and reports nothing
+  if (outermost) {
+    // Some errors make SQLite roll the transaction back itself.
+    if (connection_->inTransaction()) connection_->execute("ROLLBACK");
+    return;
+  }
+  connection_->execute("ROLLBACK TO " + savepointName(id));
+  connection_->execute("RELEASE " + savepointName(id));
+}
+
+void DatabaseCore::ensureOpen() {
+  // A schema that could not be created or migrated stays failed for the rest of the process.
+  if (schemaFailure_) std::rethrow_exception(schemaFailure_);
+  if (!connection_) open();
+}
+
+void DatabaseCore::open() {
+  useTemporaryDirectory(setup_.location);
+  const QString support =
+      setup_.location.supportDirectory ? setup_.location.supportDirectory() : QString();
+  if (support.isEmpty()) throw DatabaseOpenError("Unable to get application support directory");
+  const std::string file =
+      QDir(support).filePath(QString::fromStdString(setup_.fileName)).toStdString();
+
+  std::unique_ptr<Connection> connection;
+  int version = 0;
+  try {
+    connection = std::make_unique<Connection>(
+        std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE),
+        setup_.observer);
+    // The first read of the file: a damaged one fails here.
+    version =
+        static_cast<int>(connection->query("PRAGMA user_version;").at(0).readInt("user_version"));
+  } catch (const std::exception& error) {
+    throw DatabaseOpenError("Unable to open database [" + file + "]: " + error.what());
+  }
+  try {
+    if (setup_.migrate) setup_.migrate(*connection, version);
+  } catch (...) {
+    schemaFailure_ = std::current_exception();
+    throw;
+  }
+  connection->takeWrittenTables();
+  connection->watchWrites();
+  connection_ = std::move(connection);
+}
+
+void DatabaseCore::finish() {
+  if (!connection_) return;
+  try {
+    if (connection_->inTransaction()) connection_->execute("ROLLBACK");
+  } catch (...) {
+    // Closing the connection rolls back as well.
+  }
+  open_.clear();
+  connection_.reset();
+}
+
+// ---- both sides -----------------------------------------------------------------------------
+
+void DatabaseCore::post(Completion done, std::exception_ptr error, TableSet written) {
+  // The context lives on the UI thread until the worker has ended, so nothing posted here runs
+  // after the core is gone.
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [this, done = std::move(done), error, written = std::move(written)] {
+        notify(written);
+        if (done) done(error);
+      },
+      Qt::QueuedConnection);
+}
+
+void DatabaseCore::notify(const TableSet& written) {
+  if (written.empty()) return;
+  std::vector<std::uint64_t> due;
+  for (const auto& [id, watcher] : watchers_)
+    if (intersects(watcher.tables, written)) due.push_back(id);
+  for (auto id : due) {
+    auto found = watchers_.find(id);
+    if (found == watchers_.end()) continue;  // removed by an earlier one
+    auto onChange = found->second.onChange;
+    onChange();
+  }
+}
+
+}  // namespace vesk::foundation::detail

@@ -29,8 +29,8 @@ void report(const char* what, const std::string& detail = {}) {
 void startApp(VeskEngine_* engine) {
   gCurrentEngine = engine;
   if (!engine->appLibrary) return;
-  auto entry = reinterpret_cast<VeskAppEntryPoint>(
-      engine->appLibrary->resolve(engine->entrypoint.c_str()));
+  auto entry =
+      reinterpret_cast<VeskAppEntryPoint>(engine->appLibrary->resolve(engine->entrypoint.c_str()));
   std::vector<const char*> argv;
   for (const auto& argument : engine->arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
@@ -58,7 +58,8 @@ VeskEngineRef VeskEngineCreate(const VeskEngineProperties* properties) {
   engine->appLibraryPath = properties->app_library_path ? properties->app_library_path : "";
   engine->entrypoint = properties->entrypoint ? properties->entrypoint : VESK_APP_ENTRY_POINT;
   for (int i = 0; i < properties->entrypoint_argc; ++i)
-    engine->arguments.emplace_back(properties->entrypoint_argv[i] ? properties->entrypoint_argv[i] : "");
+    engine->arguments.emplace_back(properties->entrypoint_argv[i] ? properties->entrypoint_argv[i]
+                                                                  : "");
 
   if (!QCoreApplication::instance()) {
     // The tray needs the widgets flavour of the application.
@@ -91,13 +92,15 @@ bool VeskEngineDestroy(VeskEngineRef engine) {
   return true;
 }
 
-VeskPluginRegistrarRef VeskEngineGetRegistrarForPlugin(VeskEngineRef engine, const char* plugin_name) {
+VeskPluginRegistrarRef VeskEngineGetRegistrarForPlugin(VeskEngineRef engine,
+                                                       const char* plugin_name) {
   if (!engine || !engine->running || !plugin_name) {
     report("registrar asked of an engine that is not running");
     return nullptr;
   }
   auto& registrar = engine->registrars[plugin_name];
-  if (!registrar) registrar = std::make_unique<VeskPluginRegistrar_>(VeskPluginRegistrar_{engine, plugin_name});
+  if (!registrar)
+    registrar = std::make_unique<VeskPluginRegistrar_>(VeskPluginRegistrar_{engine, plugin_name});
   return registrar.get();
 }
 

@@ -7,8 +7,8 @@
 
 #include <QLibrary>
 
-#include "view_host_impl.h"
 #include "vesk/engine/vesk_engine.h"
+#include "view_host_impl.h"
 
 // The engine behind the C handles: the app module, the plug-ins' services and the view.
 struct VeskPluginRegistrar_ {

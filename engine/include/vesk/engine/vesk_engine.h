@@ -60,7 +60,7 @@ VESK_ENGINE_EXPORT VeskEngineRef VeskEngineCreate(const VeskEngineProperties* pr
 VESK_ENGINE_EXPORT bool VeskEngineDestroy(VeskEngineRef engine);
 // The registrar for a plug-in's registration name; NULL when the engine is not running.
 VESK_ENGINE_EXPORT VeskPluginRegistrarRef VeskEngineGetRegistrarForPlugin(VeskEngineRef engine,
-                                                                         const char* plugin_name);
+                                                                          const char* plugin_name);
 // Makes the engine read the system's fonts again.
 VESK_ENGINE_EXPORT void VeskEngineReloadSystemFonts(VeskEngineRef engine);
 // The service a plug-in published under its registration name; NULL when there is none.
@@ -69,7 +69,7 @@ VESK_ENGINE_EXPORT void* VeskEngineFindPluginService(VeskEngineRef engine, const
 // Creates a view controller of a size in physical pixels that takes over the engine and starts
 // it (the app module's entry point runs). NULL on failure; the engine is then destroyed.
 VESK_ENGINE_EXPORT VeskViewControllerRef VeskViewControllerCreate(int width, int height,
-                                                                 VeskEngineRef engine);
+                                                                  VeskEngineRef engine);
 // Destroys the view controller, its view and the engine it took over.
 VESK_ENGINE_EXPORT void VeskViewControllerDestroy(VeskViewControllerRef controller);
 VESK_ENGINE_EXPORT VeskEngineRef VeskViewControllerGetEngine(VeskViewControllerRef controller);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vesk/engine/view_host.h"
 #include "vesk/engine/vesk_engine.h"
+#include "vesk/engine/view_host.h"
 
 namespace vesk::plugins {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <expected>
+#include <optional>
 
 #include <QObject>
 #include <QString>

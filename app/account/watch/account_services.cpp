@@ -1,0 +1,10 @@
+#include "account/watch/account_services.h"
+
+namespace vesk::account {
+
+foundation::NotifierProvider<NotificationMonitor> notificationMonitorProvider(
+    "notificationMonitorProvider");
+foundation::NotifierProvider<ExpiryWatchdog> expiryWatchdogProvider("expiryWatchdogProvider");
+foundation::NotifierProvider<AccountRedirect> accountRedirectProvider("accountRedirectProvider");
+
+}  // namespace vesk::account

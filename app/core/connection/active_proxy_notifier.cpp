@@ -1,0 +1,8 @@
+#include "core/connection/active_proxy_notifier.h"
+
+namespace vesk::core {
+
+foundation::AsyncNotifierProvider<ActiveProxyNotifier> activeProxyNotifierProvider(
+    "activeProxyNotifierProvider");
+
+}  // namespace vesk::core

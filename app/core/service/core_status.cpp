@@ -1,0 +1,9 @@
+#include "core/service/core_status.h"
+
+namespace vesk::core {
+
+foundation::NotifierProvider<CoreStatusNotifier> coreStatusProvider("coreStatusProvider");
+foundation::NotifierProvider<CoreRestartSignal> coreRestartSignalProvider(
+    "coreRestartSignalProvider");
+
+}  // namespace vesk::core

@@ -1,0 +1,192 @@
+#include "module/startup_sequence.h"
+
+#include <chrono>
+
+#include "account/notices/in_app_notification_controller.h"
+#include "async/unhandled_errors.h"
+#include "core/config/domain_strategy.h"
+#include "core/connection/active_proxy_notifier.h"
+#include "core/service/core_service.h"
+#include "core/service/core_status.h"
+#include "directories/app_directories.h"
+#include "directories/app_info.h"
+#include "logging/log_paths.h"
+#include "logging/logger.h"
+#include "logging/qt_message_routing.h"
+#include "module/config_at_rest_step.h"
+#include "module/translations_step.h"
+#include "preferences/preferences_migration.h"
+#include "preferences/preferences_providers.h"
+#include "profiles/data/profile_providers.h"
+#include "profiles/links/cryptolink_key.h"
+#include "startup/error_hooks.h"
+#include "startup/startup_step.h"
+#include "ui/about/describe_app_info.h"
+#include "ui/autostart/auto_start_notifier.h"
+#include "ui/root/app_root.h"
+#include "ui/tray/system_tray_notifier.h"
+#include "ui/window/window_notifier.h"
+#include "ui/window/window_preferences.h"
+#include "updates/rulesets/ruleset_store.h"
+#include "vesk/engine/view_host.h"
+
+namespace vesk::app {
+
+using namespace std::chrono_literals;
+using foundation::namedLogger;
+using foundation::runOptionalStartupStep;
+using foundation::runStartupStep;
+
+AppSession& appSession() {
+  static AppSession session;
+  return session;
+}
+
+namespace {
+
+// Lists made outside the coroutine: g++ 12 cannot take braced lists of literals there.
+const std::vector<std::chrono::milliseconds> kRulesetRetryDelays{1s, 3s, 6s};
+
+QCoro::Task<void> setUpCore(foundation::ProviderContainer& root) {
+  auto service = root.read(core::veskCoreServiceProvider);
+  const auto logger = foundation::loggerFor(*service);
+  auto failure = co_await service->setupCore();
+  if (failure) {
+    logger.error(*failure);
+    root.notifier(core::coreStatusProvider)->set(core::CoreStopped{});
+    account::showErrorNotice(*root.read(account::inAppNotificationControllerProvider), *failure);
+  } else {
+    logger.info("core setup done");
+    root.notifier(core::coreRestartSignalProvider)->increment();
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> launchArgs) {
+  auto* view = engine::viewHostOf(engine);
+  if (view) view->deferFirstFrame();
+  foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>());
+  foundation::routeQtMessagesToLogger();
+  foundation::installPlatformErrorHook();
+  const auto started = std::chrono::steady_clock::now();
+
+  auto& session = appSession();
+  // A new start replaces an earlier session (tests start more than once per process).
+  session.keptAlive.clear();
+  session.rootView.reset();
+  session.child.reset();
+  session.root = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
+      foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
+      foundation::launchArgsProvider.overrideWithValue(launchArgs)});
+  auto& root = *session.root;
+  const auto bootstrap = namedLogger("bootstrap");
+
+  // 1: directories; the app log file starts as soon as they are known, so the step's own
+  // "initialized" line is its first line.
+  auto directories = co_await runStartupStep<foundation::AppDirectories>(
+      "directories", [&root]() -> QCoro::Task<foundation::AppDirectories> {
+        auto resolved = co_await root.future(foundation::appDirectoriesProvider);
+        foundation::enableFileLogging(
+            root.read(foundation::logPathResolverProvider).appLogFile().toStdString());
+        co_return resolved;
+      });
+
+  // 2: rule sets on disk.
+  co_await runOptionalStartupStep("rulesets",
+                                  [dataDir = directories.dataDir]() -> QCoro::Task<void> {
+                                    updates::RulesetStore store(dataDir, kRulesetRetryDelays);
+                                    co_await store.settleRulesetsAtStart();
+                                  });
+
+  // 3, 4: app information and the preference store.
+  auto appInfo = co_await runStartupStep<foundation::AppInfoEntity>(
+      "app info", [&root] { return root.future(foundation::appInfoProvider); });
+  co_await runStartupStep<std::shared_ptr<foundation::SharedPreferences>>(
+      "preferences", [&root] { return root.future(foundation::sharedPreferencesProvider); });
+
+  // 5, 6: the encrypted-link key, then the preference layout.
+  co_await runStartupStep<void>("vesk token decryptor", []() -> QCoro::Task<void> {
+    profiles::loadCryptolinkKey();
+    co_return;
+  });
+  co_await runStartupStep<void>("preferences migration", [&root]() -> QCoro::Task<void> {
+    auto store = root.read(foundation::sharedPreferencesProvider).requireValue();
+    co_await foundation::runPreferencesMigration(store, core::normalizeDomainStrategy);
+  });
+
+  // 7, 8: the window, then the silent-start check.
+  co_await runStartupStep<foundation::Unit>(
+      "window controller", [&root] { return root.future(ui::windowNotifierProvider); });
+  const bool silent = root.read(ui::silentStartProvider());
+  bootstrap.debug(std::string("silent start [") + (silent ? "Enabled" : "Disabled") + "]");
+  if (silent) {
+    bootstrap.debug("silent start, remain hidden accessible via tray");
+  } else {
+    co_await root.notifier(ui::windowNotifierProvider)->showAppWindow(false);
+  }
+
+  // 9 to 11: start at login, the log folder, the runtime log level.
+  co_await runStartupStep<bool>("auto start service",
+                                [&root] { return root.future(ui::autoStartNotifierProvider); });
+  co_await runStartupStep<std::shared_ptr<foundation::LogRepository>>(
+      "logs repository", [&root] { return root.future(foundation::logRepositoryProvider); });
+  co_await runStartupStep<void>("logger controller", []() -> QCoro::Task<void> {
+    foundation::applyRuntimeLogLevel();
+    co_return;
+  });
+  bootstrap.info(ui::describeAppInfo(appInfo));
+
+  // 13 to 15: profiles, leftovers of old layouts, texts.
+  co_await runStartupStep<std::shared_ptr<profiles::ProfileRepository>>(
+      "profile repository", [&root] { return root.future(profiles::profileRepositoryProvider); });
+  co_await runOptionalStartupStep("config at-rest migration",
+                                  [&root] { return runConfigAtRestMigration(root); });
+  co_await runStartupStep<void>("translations", [&root] { return loadTranslations(root); });
+
+  // 16, 17: the active profile (briefly) and the core.
+  co_await runOptionalStartupStep(
+      "active profile",
+      [&root]() -> QCoro::Task<void> { co_await root.future(profiles::activeProfileProvider); },
+      1000ms);
+  co_await runOptionalStartupStep("vesk-core", [&root] { return setUpCore(root); });
+
+  // 18: the active outbound stays alive for the whole run.
+  session.keptAlive.push_back(
+      root.listen(core::activeProxyNotifierProvider, [](const auto*, const auto&) {}));
+
+  // 19: the tray, only once a profile is known to exist.
+  const auto hasProfile = root.read(profiles::hasAnyProfileProvider);
+  if (hasProfile.hasValue() && !hasProfile.hasError() && *hasProfile.valueOrNone()) {
+    co_await runOptionalStartupStep(
+        "system tray",
+        [&root]() -> QCoro::Task<void> { co_await root.future(ui::systemTrayNotifierProvider); },
+        1000ms);
+  } else {
+    bootstrap.debug("system tray init deferred — no authenticated profile");
+  }
+
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  bootstrap.info("bootstrap took [" + std::to_string(took.count()) + "ms]");
+
+  session.child = std::make_unique<foundation::ProviderContainer>(
+      std::vector<foundation::Override>{}, session.root.get());
+  if (view) {
+    auto appRoot = std::make_unique<ui::AppRoot>(*session.child, *view);
+    applyLocale(*session.child, *appRoot);
+    appRoot->attach();
+    session.rootView = std::move(appRoot);
+    view->allowFirstFrame();
+  }
+}
+
+QCoro::Task<void> appMain(VeskEngineRef engine, std::vector<std::string> launchArgs) {
+  try {
+    co_await runStartup(engine, std::move(launchArgs));
+  } catch (...) {
+    foundation::reportUnhandledError(std::current_exception());
+  }
+}
+
+}  // namespace vesk::app

@@ -1,0 +1,7 @@
+#include "ui/router/app_router.h"
+
+namespace vesk::ui {
+
+foundation::NotifierProvider<AppRouter> goRouterNotiferProvider("goRouterNotiferProvider");
+
+}  // namespace vesk::ui

@@ -1,0 +1,29 @@
+#include "ui/theme/app_theme_mode.h"
+
+namespace vesk::ui {
+
+namespace {
+constexpr char kThemeModeKey[] = "theme_mode";
+}
+
+AppThemeMode ThemeModeNotifier::build() {
+  try {
+    auto stored =
+        foundation::readPreferenceString(*foundation::openedPreferences(ref()), kThemeModeKey);
+    if (stored)
+      if (auto mode = foundation::enumFromName<AppThemeMode>(*stored)) return *mode;
+  } catch (const std::exception& error) {
+    foundation::loggerFor(*this).warning(std::string("error reading theme mode: ") + error.what());
+  }
+  return AppThemeMode::system;
+}
+
+QCoro::Task<void> ThemeModeNotifier::changeThemeMode(AppThemeMode mode) {
+  auto store = foundation::openedPreferences(ref());
+  if (co_await store->setString(kThemeModeKey, foundation::enumName(mode))) setState(mode);
+}
+
+foundation::NotifierProvider<ThemeModeNotifier> themePreferencesProvider(
+    "themePreferencesProvider");
+
+}  // namespace vesk::ui

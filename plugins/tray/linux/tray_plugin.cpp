@@ -1,0 +1,74 @@
+#include <memory>
+
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "vesk/plugins/tray.h"
+#include "vesk_tray_plugin.h"
+
+namespace vesk::plugins {
+namespace {
+
+class QtTray : public Tray {
+ public:
+  bool setIcon(const QString& path) override {
+    QIcon icon(path);
+    if (icon.isNull()) return false;
+    ensureIcon();
+    icon_->setIcon(icon);
+    icon_->show();
+    return true;
+  }
+  void setToolTip(const QString& text) override {
+    ensureIcon();
+    icon_->setToolTip(text);
+  }
+  void setContextMenu(const QList<TrayMenuItem>& items) override {
+    ensureIcon();
+    menu_ = std::make_unique<QMenu>();
+    for (const auto& item : items) {
+      if (item.separator) {
+        menu_->addSeparator();
+        continue;
+      }
+      auto* action = menu_->addAction(item.label);
+      action->setEnabled(item.enabled);
+      action->setCheckable(item.checkable);
+      action->setChecked(item.checked);
+      connect(action, &QAction::triggered, this,
+              [this, key = item.key] { emit menuItemClicked(key); });
+    }
+    icon_->setContextMenu(menu_.get());
+  }
+  void popUpContextMenu() override {
+    if (menu_) menu_->popup(QCursor::pos());
+  }
+  void destroy() override {
+    if (icon_) icon_->hide();
+    icon_.reset();
+    menu_.reset();
+  }
+  bool isInstalled() const override { return icon_ != nullptr; }
+
+ private:
+  void ensureIcon() {
+    if (icon_) return;
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](auto reason) {
+      if (reason == QSystemTrayIcon::Trigger) emit iconClicked();
+      if (reason == QSystemTrayIcon::Context) emit iconRightClicked();
+    });
+  }
+
+  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::unique_ptr<QMenu> menu_;
+};
+
+}  // namespace
+}  // namespace vesk::plugins
+
+extern "C" void VeskTrayPluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar) {
+  VeskPluginRegistrarPublish(registrar, new vesk::plugins::QtTray,
+                             [](void* s) { delete static_cast<vesk::plugins::QtTray*>(s); });
+}

@@ -18,7 +18,8 @@ class CancelToken {
   void cancel();
   bool isCancelled() const;
 
-  // Runs `onCancel` when the token is cancelled, unless the subscription was dropped first.
+  // Runs `onCancel` when the token is cancelled, unless the subscription was dropped first. Does
+  // nothing for a token that is already cancelled: check isCancelled as well.
   Subscription whenCancelled(std::function<void()> onCancel) const;
 
  private:

@@ -69,7 +69,7 @@ void HttpExchange::connectRoute() {
   connect(socket_, &QSslSocket::sslErrors, this, &HttpExchange::onSslErrors);
   connect(socket_, &QSslSocket::disconnected, this, &HttpExchange::onClosed);
 
-  const auto host = spec_.url.host();
+  const auto host = spec_.url.host(QUrl::EncodeUnicode);
   const auto port = static_cast<quint16>(spec_.url.port(isHttps() ? 443 : 80));
   if (!route().isDirect()) {
     socket_->connectToHost(QString::fromStdString(route().host),
@@ -134,7 +134,7 @@ void HttpExchange::readTunnelAnswer() {
   }
   input_.clear();
   phase_ = Phase::handshaking;
-  socket_->setPeerVerifyName(spec_.url.host());
+  socket_->setPeerVerifyName(spec_.url.host(QUrl::EncodeUnicode));
   socket_->startClientEncryption();
 }
 

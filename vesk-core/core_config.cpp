@@ -1,0 +1,172 @@
+#include "core_config.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace vesk::standin_core {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::unexpected<ConfigError> invalid(std::string message) {
+  return std::unexpected(ConfigError{ConfigErrorKind::invalid, std::move(message)});
+}
+
+bool needsServer(const std::string& type) {
+  return type != "direct" && type != "block" && type != "dns";
+}
+
+bool isGroupType(const std::string& type) { return type == "selector" || type == "urltest"; }
+
+// The exit location a proxy may carry, checked against IpInfo's field types.
+std::expected<nlohmann::json, std::string> readIpinfo(const ordered_json& value) {
+  if (!value.is_object()) return std::unexpected("\"ipinfo\" must be an object");
+  static const std::set<std::string> texts = {"ip",   "country_code", "region",
+                                              "city", "org",          "postal_code"};
+  static const std::set<std::string> numbers = {"latitude", "longitude"};
+  for (const auto& [key, item] : value.items()) {
+    if (texts.contains(key)) {
+      if (!item.is_string()) return std::unexpected("\"ipinfo." + key + "\" must be a text");
+    } else if (numbers.contains(key)) {
+      if (!item.is_number()) return std::unexpected("\"ipinfo." + key + "\" must be a number");
+    } else if (key == "asn") {
+      if (!item.is_number_integer()) return std::unexpected("\"ipinfo.asn\" must be an integer");
+    } else {
+      return std::unexpected("\"ipinfo\" has an unknown key \"" + key + "\"");
+    }
+  }
+  return nlohmann::json::parse(value.dump());
+}
+
+std::expected<OutboundSpec, std::string> readOutbound(const ordered_json& item, std::size_t index) {
+  const std::string where = "outbound " + std::to_string(index + 1);
+  if (!item.is_object()) return std::unexpected(where + " is not an object");
+  OutboundSpec spec;
+  const auto type = item.find("type");
+  if (type == item.end() || !type->is_string() || type->get<std::string>().empty())
+    return std::unexpected(where + " has no \"type\"");
+  spec.type = type->get<std::string>();
+  const auto tag = item.find("tag");
+  if (tag == item.end() || !tag->is_string() || tag->get<std::string>().empty())
+    return std::unexpected(where + " has no \"tag\"");
+  spec.tag = tag->get<std::string>();
+  const std::string named = "outbound \"" + spec.tag + "\"";
+
+  if (isGroupType(spec.type)) {
+    const auto members = item.find("outbounds");
+    if (members == item.end() || !members->is_array() || members->empty())
+      return std::unexpected(named + " is a group without \"outbounds\"");
+    for (const auto& member : *members) {
+      if (!member.is_string() || member.get<std::string>().empty())
+        return std::unexpected(named + " has a member that is not a tag");
+      spec.members.push_back(member.get<std::string>());
+    }
+    if (const auto def = item.find("default"); def != item.end()) {
+      if (!def->is_string()) return std::unexpected(named + " has a \"default\" that is not a tag");
+      spec.defaultMember = def->get<std::string>();
+      if (std::ranges::find(spec.members, spec.defaultMember) == spec.members.end())
+        return std::unexpected(named + " has a \"default\" that is not one of its members");
+    }
+    return spec;
+  }
+
+  const auto server = item.find("server");
+  const auto port = item.find("server_port");
+  const bool hasServer = server != item.end() || port != item.end();
+  if (hasServer || needsServer(spec.type)) {
+    if (server == item.end() || !server->is_string() || server->get<std::string>().empty())
+      return std::unexpected(named + " has no \"server\"");
+    if (port == item.end() || !port->is_number_integer() || port->get<long long>() < 1 ||
+        port->get<long long>() > 65535)
+      return std::unexpected(named + " has no \"server_port\" from 1 to 65535");
+    spec.server = server->get<std::string>();
+    spec.serverPort = static_cast<std::uint16_t>(port->get<long long>());
+  }
+  if (const auto ipinfo = item.find("ipinfo"); ipinfo != item.end()) {
+    auto read = readIpinfo(*ipinfo);
+    if (!read) return std::unexpected(named + ": " + read.error());
+    spec.ipinfo = std::move(*read);
+  }
+  return spec;
+}
+
+// Every member must name another outbound, and groups must not contain themselves.
+std::expected<void, std::string> checkMembers(const std::vector<OutboundSpec>& outbounds) {
+  std::map<std::string, const OutboundSpec*> byTag;
+  for (const auto& spec : outbounds) byTag[spec.tag] = &spec;
+  for (const auto& spec : outbounds) {
+    for (const auto& member : spec.members) {
+      if (!byTag.contains(member))
+        return std::unexpected("group \"" + spec.tag + "\" names an unknown outbound \"" + member +
+                               "\"");
+    }
+  }
+  std::set<std::string> done;
+  std::function<bool(const OutboundSpec&, std::set<std::string>&)> acyclic =
+      [&](const OutboundSpec& spec, std::set<std::string>& path) {
+        if (done.contains(spec.tag)) return true;
+        if (!path.insert(spec.tag).second) return false;
+        for (const auto& member : spec.members) {
+          if (!acyclic(*byTag.at(member), path)) return false;
+        }
+        path.erase(spec.tag);
+        done.insert(spec.tag);
+        return true;
+      };
+  for (const auto& spec : outbounds) {
+    std::set<std::string> path;
+    if (!acyclic(spec, path)) return std::unexpected("group \"" + spec.tag + "\" contains itself");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<CoreConfig, ConfigError> parseCoreConfig(std::string_view text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return std::unexpected(ConfigError{ConfigErrorKind::empty, "configuration is empty"});
+  ordered_json root = ordered_json::parse(text, nullptr, false);
+  if (root.is_discarded())
+    return std::unexpected(
+        ConfigError{ConfigErrorKind::notJson, "configuration is not valid JSON"});
+  if (!root.is_object())
+    return std::unexpected(
+        ConfigError{ConfigErrorKind::notJson, "configuration is not a JSON object"});
+  const auto list = root.find("outbounds");
+  if (list == root.end() || !list->is_array() || list->empty())
+    return invalid("configuration has no outbounds");
+
+  CoreConfig config;
+  std::set<std::string> tags;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    auto spec = readOutbound((*list)[i], i);
+    if (!spec) return invalid(spec.error());
+    if (!tags.insert(spec->tag).second)
+      return invalid("outbound tag \"" + spec->tag + "\" is used twice");
+    config.outbounds.push_back(std::move(*spec));
+  }
+  if (auto checked = checkMembers(config.outbounds); !checked) return invalid(checked.error());
+
+  for (std::size_t i = 0; i < config.outbounds.size(); ++i) {
+    if (config.outbounds[i].isGroup()) config.groups.push_back(i);
+  }
+  if (config.groups.empty()) {
+    OutboundSpec group{.tag = std::string(kDefaultGroupTag), .type = "selector"};
+    for (const auto& spec : config.outbounds) {
+      if (spec.hasServer() || spec.type == "direct") group.members.push_back(spec.tag);
+    }
+    if (group.members.empty()) return invalid("configuration has no proxy outbounds");
+    if (tags.contains(group.tag))
+      return invalid("configuration has no group but uses the tag \"select\" for a proxy");
+    ordered_json entry = {{"type", group.type}, {"tag", group.tag}, {"outbounds", group.members}};
+    list->insert(list->begin(), std::move(entry));
+    config.outbounds.insert(config.outbounds.begin(), std::move(group));
+    config.groups.push_back(0);
+  }
+  config.normalised = root.dump(2);
+  return config;
+}
+
+}  // namespace vesk::standin_core

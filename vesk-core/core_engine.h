@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "channel.h"
+#include "core_config.h"
+#include "core_log.h"
+#include "core_settings.h"
+#include "ncommon.pb.h"
+#include "ncore.pb.h"
+
+namespace vesk::standin_core {
+
+// The core's state machine and what runs while it is started: the outbound table, its latency
+// tests, the local proxy and the statistics. Thread-safe; every gRPC call lands here.
+class CoreEngine {
+ public:
+  using StatusChannel = Channel<ncore::CoreInfoResponse>;
+  using GroupsChannel = Channel<ncore::OutboundGroupList>;
+  using StatsChannel = Channel<ncore::SystemInfo>;
+
+  explicit CoreEngine(CoreLog& log);
+  ~CoreEngine();
+  CoreEngine(const CoreEngine&) = delete;
+  CoreEngine& operator=(const CoreEngine&) = delete;
+
+  ncore::CoreInfoResponse start(const ncore::StartRequest& request);
+  ncore::CoreInfoResponse stop();
+  ncore::CoreInfoResponse restart(const ncore::StartRequest& request);
+  ncore::CoreInfoResponse changeSettings(const std::string& json);
+  ncommon::Response urlTest(const std::string& groupTag);
+  ncommon::Response selectOutbound(const std::string& groupTag, const std::string& outboundTag);
+  ncore::ParseResponse parse(const ncore::ParseRequest& request) const;
+
+  // The first item is the current state.
+  std::shared_ptr<StatusChannel::Subscription> watchStatus();
+  // Null while the core is not started; the first item is the current list, and the
+  // subscription closes when the core stops.
+  std::shared_ptr<GroupsChannel::Subscription> watchGroups(bool main);
+  std::shared_ptr<StatsChannel::Subscription> watchStats();
+
+  // Stops whatever runs and ends every subscription.
+  void shutdown();
+
+ private:
+  struct Session;
+
+  ncore::CoreInfoResponse launch(CoreConfig config, const std::string& name);
+  // Moves the running session out (STOPPING is published) and stops it; the caller publishes
+  // what comes next.
+  void endSession();
+  void setState(ncore::CoreState state, ncore::CoreMessageType type = ncore::EMPTY,
+                const std::string& message = {});
+  ncore::CoreInfoResponse current() const;
+  // Guarded by mutex_:
+  void startTest(Session& session, std::vector<struct LatencyTarget> targets);
+  void publishGroups(Session& session);
+  ncore::SystemInfo stats(const Session& session) const;
+  void tick(Session& session);
+
+  CoreLog& log_;
+  std::mutex operation_;  // one start, stop or restart at a time
+  mutable std::mutex mutex_;
+  ncore::CoreState state_ = ncore::STOPPED;
+  ncore::CoreMessageType lastType_ = ncore::EMPTY;
+  std::string lastMessage_;
+  CoreSettings settings_;
+  std::unique_ptr<Session> session_;
+  StatusChannel status_;
+};
+
+}  // namespace vesk::standin_core

@@ -1,0 +1,36 @@
+#include "app_link_receiver.h"
+
+#include "app_link_message.h"
+
+namespace vesk::plugins::app_links {
+
+AppLinkReceiver::AppLinkReceiver(std::string initialLink) : initialLink_(std::move(initialLink)) {}
+
+void AppLinkReceiver::listen(LinkHandler handler, void* context) {
+  handler_ = handler;
+  context_ = context;
+  while (handler_ && !pending_.empty()) {
+    std::string link = std::move(pending_.front());
+    pending_.pop_front();
+    handler_(link.c_str(), context_);
+  }
+}
+
+bool AppLinkReceiver::handleWindowMessage(UINT message, WPARAM, LPARAM lparam, LRESULT* result) {
+  if (message != WM_COPYDATA) return false;
+  std::optional<std::string> link = readAppLink(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+  if (!link) return false;
+  deliver(std::move(*link));
+  *result = TRUE;
+  return true;
+}
+
+void AppLinkReceiver::deliver(std::string link) {
+  if (handler_) {
+    handler_(link.c_str(), context_);
+  } else {
+    pending_.push_back(std::move(link));
+  }
+}
+
+}  // namespace vesk::plugins::app_links

@@ -300,9 +300,13 @@ def gen_keys(english):
     return "".join(out)
 
 
+def maker_name(locale):
+    return "makeTable" + locale[0].upper() + locale[1:]
+
+
 def gen_table(locale, table):
     out = [HEADER_NOTE, '#include "i18n/text_table.h"\n\nnamespace vesk::i18n::tables {\n\n',
-           f"std::shared_ptr<const TextTable> make_{locale}() {{\n",
+           f"std::shared_ptr<const TextTable> {maker_name(locale)}() {{\n",
            "  static constexpr RawText kTexts[] = {\n"]
     for key, text in table.items():
         out.append(f"      {{{cpp_str(key)}, {cpp_u16(text)}}},\n")
@@ -314,11 +318,11 @@ def gen_table(locale, table):
 def gen_built_in(locales):
     out = [HEADER_NOTE, '#include "i18n/text_table.h"\n\nnamespace vesk::i18n::tables {\n\n']
     for locale in locales:
-        out.append(f"std::shared_ptr<const TextTable> make_{locale}();\n")
+        out.append(f"std::shared_ptr<const TextTable> {maker_name(locale)}();\n")
     out.append("\nstd::span<const BuiltInTable> builtInTables() {\n"
                "  static constexpr BuiltInTable kTables[] = {\n")
     for locale in locales:
-        out.append(f"      {{AppLocale::{locale}, &make_{locale}}},\n")
+        out.append(f"      {{AppLocale::{locale}, &{maker_name(locale)}}},\n")
     out.append("  };\n  return kTables;\n}\n\n}  // namespace vesk::i18n::tables\n")
     return "".join(out)
 

@@ -360,7 +360,7 @@ TEST(AppTextsTest, ALanguageTreeFallsBackToEnglishForKeysItsTableLacks) {
   EXPECT_EQ(textOf(AppTexts(englishTable())["common.ok"]), q("OK"));
 }
 
-TEST(AppTextsTest, EveryKeyThatOtherPartsOfTheAppReadResolvesInEnglish) {
+TEST(AppTextsTest, EveryKeyTheRestOfTheAppReadsResolvesInEnglish) {
   const AppTexts english(englishTable());
   const std::vector<std::string> keys{
       "errors.connectivity.unexpected",

@@ -104,7 +104,7 @@ TEST_F(TextTableGeneratorTest, ACompleteTableGeneratesItsLocaleAndTheTree) {
   const QByteArray table = generated("table_fr.cpp");
   EXPECT_TRUE(table.contains("AppLocale::fr"));
   EXPECT_TRUE(table.contains(R"({"common.ok", u"D\u2019accord\u200c"})")) << table.toStdString();
-  EXPECT_TRUE(generated("built_in_tables.cpp").contains("{AppLocale::fr, &make_fr}"));
+  EXPECT_TRUE(generated("built_in_tables.cpp").contains("{AppLocale::fr, &makeTableFr}"));
   EXPECT_TRUE(generated("table_en.cpp").contains("Please contact help@example.org."));
   EXPECT_TRUE(
       generated("i18n/app_texts.h").contains("const AuthRegisterTexts& kRegister() const;"));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <SQLiteCpp/Database.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 
@@ -33,8 +34,7 @@ void useTemporaryDirectory(const DatabaseLocation& location) {
 
 }  // namespace
 
-DatabaseCore::DatabaseCore(Setup setup)
-    : setup_(std::move(setup)), context_(std::make_unique<QObject>()) {}
+DatabaseCore::DatabaseCore(Setup setup) : setup_(std::move(setup)) {}
 
 DatabaseCore::~DatabaseCore() { shutdown(); }
 
@@ -63,11 +63,11 @@ void DatabaseCore::shutdown() {
 }
 
 std::uint64_t DatabaseCore::addWatcher(TableSet tables, std::function<void()> onChange) {
-  watchers_.emplace(++lastWatcher_, Watcher{std::move(tables), std::move(onChange)});
-  return lastWatcher_;
+  watchers_->entries.emplace(++watchers_->last, std::pair{std::move(tables), std::move(onChange)});
+  return watchers_->last;
 }
 
-void DatabaseCore::removeWatcher(std::uint64_t id) { watchers_.erase(id); }
+void DatabaseCore::removeWatcher(std::uint64_t id) { watchers_->entries.erase(id); }
 
 // ---- worker ---------------------------------------------------------------------------------
 
@@ -98,6 +98,15 @@ void DatabaseCore::workerLoop() {
     run(job);
   }
   finish();
+  // What still waits can never run now (its transaction will not go on): tell its callers.
+  std::deque<Job> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(queue_);
+  }
+  for (auto& job : left)
+    post(std::move(job.done), std::make_exception_ptr(DatabaseStateError("the database is closed")),
+         {});
 }
 
 void DatabaseCore::run(Job& job) {
@@ -227,26 +236,27 @@ void DatabaseCore::finish() {
 // ---- both sides -----------------------------------------------------------------------------
 
 void DatabaseCore::post(Completion done, std::exception_ptr error, TableSet written) {
-  // The context lives on the UI thread until the worker has ended, so nothing posted here runs
-  // after the core is gone.
+  auto* application = QCoreApplication::instance();
+  if (!application) return;  // the process is ending; nobody is left to resume
   QMetaObject::invokeMethod(
-      context_.get(),
-      [this, done = std::move(done), error, written = std::move(written)] {
-        notify(written);
+      application,
+      [watchers = std::weak_ptr<Watchers>(watchers_), done = std::move(done), error,
+       written = std::move(written)] {
+        if (auto live = watchers.lock()) live->notify(written);
         if (done) done(error);
       },
       Qt::QueuedConnection);
 }
 
-void DatabaseCore::notify(const TableSet& written) {
+void DatabaseCore::Watchers::notify(const TableSet& written) {
   if (written.empty()) return;
   std::vector<std::uint64_t> due;
-  for (const auto& [id, watcher] : watchers_)
-    if (intersects(watcher.tables, written)) due.push_back(id);
+  for (const auto& [id, entry] : entries)
+    if (intersects(entry.first, written)) due.push_back(id);
   for (auto id : due) {
-    auto found = watchers_.find(id);
-    if (found == watchers_.end()) continue;  // removed by an earlier one
-    auto onChange = found->second.onChange;
+    auto found = entries.find(id);
+    if (found == entries.end()) continue;  // removed by an earlier one
+    auto onChange = found->second.second;
     onChange();
   }
 }

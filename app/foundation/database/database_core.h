@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <QObject>
 #include <QString>
 
 #include "database/connection.h"
@@ -53,7 +52,8 @@ class DatabaseCore {
   DatabaseCore& operator=(const DatabaseCore&) = delete;
   ~DatabaseCore();
 
-  // Queues a job; `done` runs on the UI thread after the tables it wrote were reported.
+  // Queues a job; `done` runs on the UI thread (the application's thread) after the tables it
+  // wrote were reported.
   void submit(std::uint64_t tag, JobKind kind, std::uint64_t transaction, Work work,
               Completion done);
   std::uint64_t newTransactionId() { return ++lastTransaction_; }
@@ -76,9 +76,11 @@ class DatabaseCore {
     std::uint64_t id;
     TableSet written;
   };
-  struct Watcher {
-    TableSet tables;
-    std::function<void()> onChange;
+  // The watched queries; completions reach it weakly, so they can run after the core is gone.
+  struct Watchers {
+    std::uint64_t last = 0;
+    std::map<std::uint64_t, std::pair<TableSet, std::function<void()>>> entries;
+    void notify(const TableSet& written);
   };
 
   // Worker side.
@@ -95,11 +97,8 @@ class DatabaseCore {
 
   // Either side.
   void post(Completion done, std::exception_ptr error, TableSet written);
-  // UI side.
-  void notify(const TableSet& written);
 
   Setup setup_;
-  std::unique_ptr<QObject> context_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -114,8 +113,7 @@ class DatabaseCore {
 
   // Owned by the UI thread.
   std::uint64_t lastTransaction_ = 0;
-  std::uint64_t lastWatcher_ = 0;
-  std::map<std::uint64_t, Watcher> watchers_;
+  std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
 };
 
 }  // namespace detail

@@ -628,6 +628,47 @@ TEST(AppDatabaseTest, StatementsFromOutsideWaitForTheTransaction) {
   EXPECT_EQ(outside, 2);  // it saw the committed state, never half of it
 }
 
+TEST(AppDatabaseTest, ClosingFailsTheStatementsThatCanNoLongerRun) {
+  DatabaseDirectory dir;
+  auto db = dir.open();
+  const ProfileEntriesTable table;  // outlives the database in the coroutines below
+  Deliveries<std::int64_t> watched;
+  watched.listen(db->watchCount(table));
+  ASSERT_TRUE(spinUntil([&] { return watched.values.size() == 1; }));
+
+  bool inserted = false;
+  std::optional<std::string> transactionError;
+  auto write = [&]() -> QCoro::Task<void> {
+    try {
+      co_await db->transaction([&](DatabaseExecutor& tx) -> QCoro::Task<void> {
+        co_await tx.insert(table, profile("a", "A"));
+        inserted = true;
+        co_await QCoro::sleepFor(50ms);  // the database is closed meanwhile
+        co_await tx.insert(table, profile("b", "B"));
+      });
+    } catch (const std::exception& error) {
+      transactionError = error.what();
+    }
+  };
+  auto writing = write();
+  ASSERT_TRUE(spinUntil([&] { return inserted; }));
+  std::optional<std::string> outsideError;
+  auto count = [&](DatabaseExecutor& executor) -> QCoro::Task<void> {
+    try {
+      co_await executor.count(table);
+    } catch (const std::exception& error) {
+      outsideError = error.what();
+    }
+  };
+  auto counting = count(*db);
+  db.reset();
+  ASSERT_TRUE(spinUntil([&] { return transactionError && outsideError; }));
+  EXPECT_EQ(*outsideError, "the database is closed");
+  EXPECT_EQ(*transactionError, "the database is closed");
+  watched.subscription.cancel();
+  EXPECT_EQ(await(dir.open()->count(table)), 0);  // the open transaction was rolled back
+}
+
 // ---- records ----------------------------------------------------------------------------------
 
 TEST(AppDatabaseTest, RowsAndCompanionsPrintCompareAndSerialise) {
@@ -687,6 +728,19 @@ TEST(AppDatabaseTest, RowsAndCompanionsPrintCompareAndSerialise) {
       textOf(row).starts_with("ProfileEntry(id: p, type: ProfileType.local, active: false, "
                               "name: N, url: null, lastUpdate: 2025-03-04T05:06:07.890Z"));
   EXPECT_EQ(ProfileEntriesTable{}, ProfileEntriesTable{});
+  EXPECT_EQ(hashOf(ProfileEntriesCompanion{.id = "p1"}),
+            hashOf(ProfileEntriesCompanion{.id = std::string("p1")}));
+  EXPECT_NE(ProfileEntriesCompanion{.url = std::nullopt}, ProfileEntriesCompanion{});
+
+  // A query that prefixes its columns with the table name reads the same row.
+  const SqlRow prefixed(std::make_shared<std::vector<std::string>>(std::vector<std::string>{
+                            "app_notifications.id", "app_notifications.kind",
+                            "app_notifications.threshold_value", "app_notifications.created_at",
+                            "app_notifications.seen", "app_notifications.dismissed", "id"}),
+                        {std::string("n"), std::string("expiryReminder"), std::int64_t{3},
+                         std::string("2025-03-04T05:06:07.890Z"), std::int64_t{1}, std::int64_t{0},
+                         std::string("other")});
+  EXPECT_EQ(AppNotificationsTable::mapRow(prefixed, "app_notifications"), entry);
 }
 
 }  // namespace

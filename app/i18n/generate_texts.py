@@ -68,9 +68,11 @@ def read_table(path):
         source = raw.decode("utf-8")
     except UnicodeDecodeError as error:
         raise TableError(f"{path}: not UTF-8 ({error})")
+    if source.startswith("\ufeff"):
+        source = source[1:]
     for number, line in enumerate(source.split("\n"), start=1):
         for ch in line:
-            if ch != "\ufeff" and is_invisible(ch) and ch != "\t":
+            if is_invisible(ch) and ch != "\t":
                 raise TableError(
                     f"{path}:{number}: invisible character U+{ord(ch):04X} must be written as "
                     f"\\u{ord(ch):04x}")
@@ -84,7 +86,7 @@ def read_table(path):
         return seen
 
     try:
-        table = json.loads(source.lstrip("\ufeff"), object_pairs_hook=no_duplicates)
+        table = json.loads(source, object_pairs_hook=no_duplicates)
     except json.JSONDecodeError as error:
         raise TableError(f"{path}: not valid JSON ({error})")
     if not isinstance(table, dict):

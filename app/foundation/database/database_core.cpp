@@ -43,7 +43,7 @@ void DatabaseCore::submit(std::uint64_t tag, JobKind kind, std::uint64_t transac
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
-      queue_.push_back(Job{tag, kind, transaction, std::move(work), std::move(done)});
+      queue_.push_back(Job{++submitted_, tag, kind, transaction, std::move(work), std::move(done)});
       // The worker costs nothing until the first statement.
       if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
       wake_.notify_one();
@@ -114,7 +114,7 @@ void DatabaseCore::run(Job& job) {
   TableSet written;
   try {
     if (isStale(job.tag)) throw DatabaseStateError("the statement's transaction has already ended");
-    ensureOpen();
+    ensureOpen(job.sequence);
     written = runKind(job);
   } catch (...) {
     error = std::current_exception();
@@ -185,10 +185,20 @@ void DatabaseCore::rollback(std::uint64_t id) {
   connection_->execute("RELEASE " + savepointName(id));
 }
 
-void DatabaseCore::ensureOpen() {
+void DatabaseCore::ensureOpen(std::uint64_t sequence) {
   // A schema that could not be created or migrated stays failed for the rest of the process.
   if (schemaFailure_) std::rethrow_exception(schemaFailure_);
-  if (!connection_) open();
+  if (connection_) return;
+  if (openFailure_ && sequence <= openFailureCovers_) std::rethrow_exception(openFailure_);
+  try {
+    open();
+  } catch (...) {
+    if (schemaFailure_) throw;
+    openFailure_ = std::current_exception();
+    std::lock_guard lock(mutex_);
+    openFailureCovers_ = submitted_;
+    throw;
+  }
 }
 
 void DatabaseCore::open() {

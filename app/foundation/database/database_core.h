@@ -66,6 +66,7 @@ class DatabaseCore {
 
  private:
   struct Job {
+    std::uint64_t sequence = 0;
     std::uint64_t tag = 0;
     JobKind kind = JobKind::statement;
     std::uint64_t transaction = 0;
@@ -91,7 +92,7 @@ class DatabaseCore {
   TableSet runKind(Job& job);
   TableSet commit(std::uint64_t id);
   void rollback(std::uint64_t id);
-  void ensureOpen();
+  void ensureOpen(std::uint64_t sequence);
   void open();
   void finish();
 
@@ -103,6 +104,7 @@ class DatabaseCore {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queue_;
+  std::uint64_t submitted_ = 0;
   bool stopping_ = false;
   std::thread worker_;
 
@@ -110,6 +112,9 @@ class DatabaseCore {
   std::unique_ptr<Connection> connection_;
   std::vector<OpenTransaction> open_;
   std::exception_ptr schemaFailure_;
+  // A failed open fails the statements that were waiting for it; later ones try again.
+  std::exception_ptr openFailure_;
+  std::uint64_t openFailureCovers_ = 0;
 
   // Owned by the UI thread.
   std::uint64_t lastTransaction_ = 0;

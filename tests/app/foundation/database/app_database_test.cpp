@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -119,10 +120,21 @@ TEST(AppDatabaseTest, ACurrentFileOpensWithNothingButTheVersionRead) {
 TEST(AppDatabaseTest, OpenFailuresAreClearAndTriedAgainByTheNextStatement) {
   DatabaseDirectory dir;
   {
+    // Statements that wait for the open share its failure; a later one tries again.
+    std::atomic<int> asked = 0;
     auto options = dir.options();
-    options.location.supportDirectory = [] { return QString(); };
+    options.location.supportDirectory = [&asked] {
+      ++asked;
+      return QString();
+    };
     AppDatabase db(options);
+    auto first = db.count(db.profileEntries);
+    auto second = db.count(db.appNotifications);
+    EXPECT_EQ(errorOf(std::move(first)), "Unable to get application support directory");
+    EXPECT_EQ(errorOf(std::move(second)), "Unable to get application support directory");
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(errorOf(db.count(db.profileEntries)), "Unable to get application support directory");
+    EXPECT_EQ(asked, 2);
   }
   {
     QFile damaged(QString::fromStdString(dir.file()));

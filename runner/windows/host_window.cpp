@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "plugin_registrant.h"
+#include "utils.h"
 
 namespace vesk::runner {
 namespace {
 
-std::string utf8Path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+// A path that cannot be told in UTF-8 becomes empty, which the engine refuses.
+std::string utf8Path(const std::filesystem::path& path) { return utf8FromUtf16(path.c_str()); }
 
 VeskEngineRef createEngine(const EngineProject& project) {
   const std::string assets = utf8Path(project.assetsPath());

@@ -66,6 +66,7 @@ Win32Window::Win32Window() { ++liveWindowCount; }
 
 Win32Window::~Win32Window() {
   --liveWindowCount;
+  // The derived part is gone: the base's hooks run here, as they should.
   destroy();
 }
 
@@ -90,6 +91,8 @@ bool Win32Window::create(const std::wstring& title, Point origin, Size size) {
 }
 
 void Win32Window::destroy() {
+  // Also reached from ~Win32Window, where the base's hook is the one meant.
+  // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall)
   onWindowDestroyed();
   if (windowHandle_) {
     DestroyWindow(windowHandle_);

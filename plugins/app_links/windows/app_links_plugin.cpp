@@ -1,7 +1,6 @@
 // Registration of the app-links plug-in on Windows, and the forwarding a later start calls.
 #include "app_link_message.h"
 #include "app_link_receiver.h"
-#include "vesk/plugins/plugin_names.h"
 #include "vesk_app_links_win32.h"
 
 namespace {

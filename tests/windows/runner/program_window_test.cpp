@@ -237,6 +237,11 @@ TEST_F(ProgramResourcesTest, IconGroupAndManifest) {
     EXPECT_EQ(*reinterpret_cast<const WORD*>(entry + 6), 32) << "32-bit";
   }
   EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 128, 256}));
+  // What the window class loads.
+  HICON icon = static_cast<HICON>(
+      LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
 
   HRSRC manifestResource = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
   ASSERT_NE(manifestResource, nullptr);

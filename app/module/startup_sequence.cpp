@@ -42,6 +42,16 @@ AppSession& appSession() {
   return session;
 }
 
+void shutdownAppSession(VeskEngineRef engine) {
+  auto& session = appSession();
+  if (auto* view = engine::viewHostOf(engine); view && session.rootView)
+    view->attachRootItem(nullptr);
+  session.keptAlive.clear();
+  session.rootView.reset();
+  session.child.reset();
+  session.root.reset();
+}
+
 namespace {
 
 // Lists made outside the coroutine: g++ 12 cannot take braced lists of literals there.
@@ -61,6 +71,16 @@ QCoro::Task<void> setUpCore(foundation::ProviderContainer& root) {
   }
 }
 
+// The app reads its two update flags and vesk links from the command line; anything else is
+// named once so a mistyped flag does not pass in silence.
+void reportUnknownArguments(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) {
+    if (argument == "--updated" || argument == "--reconnect" || argument.starts_with("vesk://"))
+      continue;
+    namedLogger("bootstrap").warning("ignoring unknown launch argument [" + argument + "]");
+  }
+}
+
 }  // namespace
 
 QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> launchArgs) {
@@ -71,11 +91,9 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   foundation::installPlatformErrorHook();
   const auto started = std::chrono::steady_clock::now();
 
-  auto& session = appSession();
   // A new start replaces an earlier session (tests start more than once per process).
-  session.keptAlive.clear();
-  session.rootView.reset();
-  session.child.reset();
+  shutdownAppSession(engine);
+  auto& session = appSession();
   session.root = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
       foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
       foundation::launchArgsProvider.overrideWithValue(launchArgs)});
@@ -91,6 +109,8 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
             root.read(foundation::logPathResolverProvider).appLogFile().toStdString());
         co_return resolved;
       });
+
+  reportUnknownArguments(launchArgs);
 
   // 2: rule sets on disk.
   co_await runOptionalStartupStep("rulesets",
@@ -174,7 +194,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
       std::vector<foundation::Override>{}, session.root.get());
   if (view) {
     auto appRoot = std::make_unique<ui::AppRoot>(*session.child, *view);
-    applyLocale(*session.child, *appRoot);
+    session.keptAlive.push_back(applyLocale(*session.child, *appRoot));
     appRoot->attach();
     session.rootView = std::move(appRoot);
     view->allowFirstFrame();
@@ -182,6 +202,10 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
 }
 
 QCoro::Task<void> appMain(VeskEngineRef engine, std::vector<std::string> launchArgs) {
+  static bool shutdownConnected = false;
+  if (!std::exchange(shutdownConnected, true))
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                     [engine] { shutdownAppSession(engine); });
   try {
     co_await runStartup(engine, std::move(launchArgs));
   } catch (...) {

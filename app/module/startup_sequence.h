@@ -22,6 +22,8 @@ struct AppSession {
 
 // The process's session (empty until start-up has made it).
 AppSession& appSession();
+// Ends the session: the root view leaves the window first, then the containers go, newest first.
+void shutdownAppSession(VeskEngineRef engine);
 
 // Runs the start-up steps in order and attaches the root view; a mandatory step's failure is
 // rethrown (the root view is then never attached and the first frame stays held back).

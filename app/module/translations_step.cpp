@@ -1,11 +1,24 @@
 #include "module/translations_step.h"
 
+#include "i18n/locale_preferences.h"
+#include "i18n/translations.h"
+
 namespace vesk::app {
 
-QCoro::Task<void> loadTranslations(foundation::ProviderContainer&) { co_return; }
+QCoro::Task<void> loadTranslations(foundation::ProviderContainer& root) {
+  auto texts = co_await root.future(i18n::translationsProvider);
+  static_cast<void>(texts);
+}
 
-void applyLocale(foundation::ProviderContainer&, ui::AppRoot& appRoot) {
-  appRoot.setLocale("en_US", false, false);
+foundation::ProviderSubscription applyLocale(foundation::ProviderContainer& container,
+                                             ui::AppRoot& appRoot) {
+  auto show = [&appRoot](i18n::AppLocale locale) {
+    const bool rightToLeft = locale == i18n::AppLocale::ar || locale == i18n::AppLocale::fa;
+    appRoot.setLocale(i18n::localeTag(locale), locale == i18n::AppLocale::fa, rightToLeft);
+  };
+  return container.listen(
+      i18n::localePreferencesProvider,
+      [show](const i18n::AppLocale*, const i18n::AppLocale& locale) { show(locale); }, true);
 }
 
 }  // namespace vesk::app

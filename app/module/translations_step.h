@@ -10,7 +10,8 @@ namespace vesk::app {
 // Loads the texts of the chosen locale; fails when they cannot be loaded.
 QCoro::Task<void> loadTranslations(foundation::ProviderContainer& root);
 
-// Shows the chosen locale in the root view and follows its changes.
-void applyLocale(foundation::ProviderContainer& container, ui::AppRoot& appRoot);
+// Shows the chosen locale in the root view now and at each change, while the subscription lives.
+[[nodiscard]] foundation::ProviderSubscription applyLocale(foundation::ProviderContainer& container,
+                                                           ui::AppRoot& appRoot);
 
 }  // namespace vesk::app

@@ -152,9 +152,14 @@ void VeskViewControllerForceRedraw(VeskViewControllerRef controller) {
   if (controller && controller->engine->view) controller->engine->view->window()->update();
 }
 
-bool VeskViewControllerHandleTopLevelWindowProc(VeskViewControllerRef, VeskNativeWindow, uint32_t,
-                                                uintptr_t, intptr_t, intptr_t*) {
-  // Qt runs its own window procedures; nothing of the host's window is claimed here.
+bool VeskViewControllerHandleTopLevelWindowProc(VeskViewControllerRef controller,
+                                                VeskNativeWindow window, uint32_t message,
+                                                uintptr_t wparam, intptr_t lparam,
+                                                intptr_t* result) {
+  if (!controller) return false;
+  // The plug-ins' hooks see the message first; Qt runs its own window procedures for the rest.
+  for (auto [delegate, userData] : controller->engine->windowProcDelegates)
+    if (delegate(window, message, wparam, lparam, result, userData)) return true;
   return false;
 }
 
@@ -186,6 +191,13 @@ void VeskPluginRegistrarPublish(VeskPluginRegistrarRef registrar, void* service,
                                 void (*destroy)(void* service)) {
   if (!registrar || !service) return;
   registrar->engine->services.emplace_back(registrar->name, PublishedService{service, destroy});
+}
+
+void VeskPluginRegistrarAddTopLevelWindowProcDelegate(VeskPluginRegistrarRef registrar,
+                                                      VeskTopLevelWindowProcDelegate delegate,
+                                                      void* user_data) {
+  if (!registrar || !delegate) return;
+  registrar->engine->windowProcDelegates.emplace_back(delegate, user_data);
 }
 
 VeskViewRef VeskPluginRegistrarGetView(VeskPluginRegistrarRef registrar) {

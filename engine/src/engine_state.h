@@ -33,6 +33,8 @@ struct VeskEngine_ {
   // In publication order, so they end in the reverse order.
   std::vector<std::pair<std::string, PublishedService>> services;
   std::unique_ptr<vesk::engine::ViewHostImpl> view;
+  // Plug-ins' hooks on the host's top-level window messages, in the order they were added.
+  std::vector<std::pair<VeskTopLevelWindowProcDelegate, void*>> windowProcDelegates;
 };
 
 struct VeskViewController_ {

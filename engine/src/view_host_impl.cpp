@@ -27,7 +27,8 @@ void ViewHostImpl::allowFirstFrame() {
 }
 
 void ViewHostImpl::attachRootItem(QQuickItem* item) {
-  if (root_ && root_ != item) root_->deleteLater();
+  // The old item goes at once: its bindings must not outlive the objects they read.
+  if (root_ && root_ != item) delete root_.data();
   root_ = item;
   if (!item) return;
   item->setParentItem(window_->contentItem());

@@ -48,7 +48,8 @@ QCoro::Task<void> settleOutcome(std::shared_ptr<TimedOutcome<T>> outcome, QCoro:
       co_await std::move(task);
       outcome->value = true;
     } else {
-      outcome->value.emplace(co_await std::move(task));
+      T value = co_await std::move(task);  // never an argument directly: see settleInto
+      outcome->value.emplace(std::move(value));
     }
   } catch (...) {
     outcome->error = std::current_exception();

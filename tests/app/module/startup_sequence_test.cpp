@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include "event_loop.h"
+#include "logging/logger.h"
+#include "module/startup_sequence.h"
+#include "plugin_registration.h"
+#include "qt_printers.h"
+#include "vesk/engine/view_host.h"
+
+namespace vesk::app {
+namespace {
+
+using testing::await;
+using testing::spinUntil;
+
+// One engine for the whole program, as in the real process: a view and the nine plug-ins.
+VeskEngineRef theEngine() {
+  static VeskEngineRef engine = [] {
+    VeskEngineProperties properties{};
+    auto* created = VeskEngineCreate(&properties);
+    VeskViewControllerCreate(800, 600, created);
+    runner::registerPlugins(created);
+    spinUntil([created] { return engine::currentEngine() == created; });
+    return created;
+  }();
+  return engine;
+}
+
+class StartupSequenceTest : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { shutdownAppSession(theEngine()); }
+
+  void SetUp() override {
+    engine_ = theEngine();
+    view()->window()->hide();
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    support_ = QDir(home_.path()).filePath("Vesk VPN/VeskVPN");
+  }
+  void TearDown() override {
+    foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>());
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  engine::ViewHost* view() const { return engine::viewHostOf(engine_); }
+  QString supportPath(const QString& name) const { return QDir(support_).filePath(name); }
+  void writeSupportFile(const QString& name, const QByteArray& bytes) {
+    QDir().mkpath(support_);
+    QFile file(supportPath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  // The app log's lines without their time prefix ("[I] bootstrap: ...").
+  QStringList appLog() const {
+    QFile file(supportPath("app.log"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    for (const auto& line : QString::fromUtf8(file.readAll()).split('\n')) {
+      const auto dash = line.indexOf(" - ");
+      lines << (dash >= 0 ? line.mid(dash + 3) : line);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  void start(std::vector<std::string> args = {}) { await(appMain(engine_, std::move(args))); }
+
+  VeskEngineRef engine_ = nullptr;
+  QTemporaryDir home_;
+  QString support_;
+};
+
+TEST_F(StartupSequenceTest, RunsEveryRowInOrderAndShowsTheRootView) {
+  start();
+  const auto log = appLog();
+  QStringList steps;
+  for (const auto& line : log)
+    if (line.startsWith("[I] bootstrap: initializing [")) steps << line.mid(29, line.size() - 30);
+  EXPECT_EQ(steps, (QStringList{"rulesets", "app info", "preferences", "vesk token decryptor",
+                                "preferences migration", "window controller", "auto start service",
+                                "logs repository", "logger controller", "profile repository",
+                                "config at-rest migration", "translations", "active profile",
+                                "vesk-core"}));
+  ASSERT_FALSE(log.isEmpty());
+  // The file starts with the first step's own line: everything before went to the console only.
+  EXPECT_TRUE(log.first().startsWith("[D] bootstrap: [directories] initialized in "));
+  EXPECT_TRUE(log.contains("[D] bootstrap: silent start [Disabled]"));
+  EXPECT_TRUE(log.contains("[I] CoreService: core setup done"));
+  EXPECT_TRUE(log.contains("[I] bootstrap: VeskVPN v1.6.3 (10603) [prod]"));
+  // Debug lines stop at the level switch.
+  const auto switched = log.indexOf("[I] bootstrap: initializing [logger controller]");
+  for (qsizetype i = switched; i < log.size(); ++i)
+    EXPECT_FALSE(log[i].startsWith("[D]")) << log[i].toStdString();
+  EXPECT_TRUE(std::ranges::any_of(
+      log, [](const QString& l) { return l.startsWith("[I] bootstrap: bootstrap took ["); }));
+  ASSERT_NE(view()->rootItem(), nullptr);
+  EXPECT_TRUE(view()->isFirstFrameAllowed());
+  EXPECT_TRUE(view()->window()->isVisible());
+  EXPECT_TRUE(QFile::exists(supportPath("box.log")));
+}
+
+TEST_F(StartupSequenceTest, SilentStartLeavesTheWindowHidden) {
+  writeSupportFile("shared_preferences.json", R"({"preferences_version":7,"silent_start":true})");
+  start();
+  const auto log = appLog();
+  const auto enabled = log.indexOf("[D] bootstrap: silent start [Enabled]");
+  ASSERT_GE(enabled, 0);
+  EXPECT_EQ(log[enabled + 1], "[D] bootstrap: silent start, remain hidden accessible via tray");
+  EXPECT_FALSE(view()->window()->isVisible());
+  EXPECT_NE(view()->rootItem(), nullptr);
+}
+
+TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithoutARootView) {
+  view()->attachRootItem(nullptr);
+  // A folder where the core's log file must be emptied makes "logs repository" fail.
+  QDir().mkpath(supportPath("box.log"));
+  start();
+  const auto log = appLog();
+  // The step's error line and the hook's line are the last records, each with its error text.
+  ASSERT_GE(log.size(), 4);
+  EXPECT_EQ(log[log.size() - 4], "[E] bootstrap: [logs repository] error initializing");
+  EXPECT_TRUE(log[log.size() - 3].startsWith("LogFailure.unexpected"));
+  EXPECT_TRUE(
+      log[log.size() - 2].startsWith("[E] app: unhandled platform error: LogFailure.unexpected"))
+      << log[log.size() - 2].toStdString();
+  EXPECT_FALSE(log.contains("[I] bootstrap: initializing [logger controller]"));
+  EXPECT_EQ(view()->rootItem(), nullptr);
+  EXPECT_FALSE(view()->isFirstFrameAllowed());
+}
+
+TEST_F(StartupSequenceTest, FailingOptionalStepIsLoggedAndStartUpGoesOn) {
+  // A file where the rule-set folder must be makes "rulesets" fail.
+  writeSupportFile("rulesets", "not a folder");
+  start();
+  const auto log = appLog();
+  EXPECT_TRUE(log.contains("[E] bootstrap: [rulesets] error initializing"));
+  EXPECT_TRUE(log.contains("[I] bootstrap: initializing [app info]"));
+  EXPECT_NE(view()->rootItem(), nullptr);
+}
+
+TEST_F(StartupSequenceTest, UnusableSupportFolderIsAClearError) {
+  // The data location is a file, so the support folder cannot be made.
+  QFile blocker(QDir(home_.path()).filePath("Vesk VPN"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  view()->attachRootItem(nullptr);
+  EXPECT_NO_THROW(start());
+  EXPECT_EQ(view()->rootItem(), nullptr);
+  EXPECT_FALSE(QFile::exists(supportPath("app.log")));
+}
+
+TEST_F(StartupSequenceTest, UnknownArgumentsAreNamedAndIgnored) {
+  start({"--updated", "--frobnicate"});
+  const auto log = appLog();
+  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument [--frobnicate]"));
+  EXPECT_FALSE(
+      std::ranges::any_of(log, [](const QString& l) { return l.contains("[--updated]"); }));
+  EXPECT_NE(view()->rootItem(), nullptr);
+}
+
+}  // namespace
+}  // namespace vesk::app

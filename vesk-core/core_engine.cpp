@@ -106,8 +106,11 @@ ncore::CoreInfoResponse CoreEngine::start(const ncore::StartRequest& request) {
   std::lock_guard operation(operation_);
   {
     std::lock_guard lock(mutex_);
-    if (state_ == ncore::STARTED)
+    if (state_ == ncore::STARTED) {
+      // Said again: a caller that takes this answer as a start waits for the state stream.
+      status_.publish(current());
       return info(state_, ncore::ALREADY_STARTED, "core is already started");
+    }
   }
   auto config = parseCoreConfig(request.configcontent());
   if (!config) {

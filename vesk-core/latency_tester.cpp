@@ -52,6 +52,7 @@ void measureLatency(const std::vector<LatencyTarget>& targets, std::chrono::mill
   };
   std::vector<Attempt> pending;
   for (const auto& target : targets) {
+    if (stop.stop_requested()) return;  // resolving a name may block for a while
     const auto started = Clock::now();
     UniqueFd fd = startConnect(target);
     if (!fd) {

@@ -45,6 +45,9 @@ TEST_F(CoreLifecycleTest, StartAndStopStreamTheirStates) {
 
   ASSERT_TRUE(connection->start(config(), "Home", &answer).ok());
   EXPECT_EQ(answer.messagetype(), ncore::ALREADY_STARTED);
+  // The state is said again, so a caller waiting for the stream after this answer goes on.
+  EXPECT_EQ(states(*status, 1), std::vector{ncore::STARTED});
+  EXPECT_EQ(states(*late, 1), std::vector{ncore::STARTED});
 
   ASSERT_TRUE(connection->stop(&answer).ok());
   EXPECT_EQ(answer.corestate(), ncore::STOPPED);

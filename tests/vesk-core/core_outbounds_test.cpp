@@ -137,7 +137,7 @@ TEST_F(CoreOutboundsTest, SelectionAnswersAtOnceAndIsResent) {
   startTwoProxies();
   auto groups = watchGroups(false);
   auto main = watchGroups(true);
-  ASSERT_TRUE(groups->next().has_value());
+  ASSERT_TRUE(groups->waitFor(tested).has_value());  // the tests at start are done
   ASSERT_TRUE(main->next().has_value());
 
   const auto began = std::chrono::steady_clock::now();
@@ -151,7 +151,7 @@ TEST_F(CoreOutboundsTest, SelectionAnswersAtOnceAndIsResent) {
   EXPECT_FALSE(item(list->items(0), "auto")->isselected());
   // The outbound in use is the first item of the first main group: the group that picks it.
   const auto inUse = main->waitFor([](const ncore::OutboundGroupList& l) {
-    return l.items(0).items(0).groupselectedtag() == "Closed";
+    return l.items(0).selected() == "Closed";
   });
   ASSERT_TRUE(inUse.has_value());
   EXPECT_EQ(inUse->items_size(), 1);

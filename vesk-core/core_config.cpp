@@ -40,84 +40,86 @@ std::expected<nlohmann::json, std::string> readIpinfo(const ordered_json& value)
   return nlohmann::json::parse(value.dump());
 }
 
-std::expected<OutboundSpec, std::string> readOutbound(const ordered_json& item, std::size_t index) {
+std::expected<ConfiguredOutbound, std::string> readOutbound(const ordered_json& item,
+                                                            std::size_t index) {
   const std::string where = "outbound " + std::to_string(index + 1);
   if (!item.is_object()) return std::unexpected(where + " is not an object");
-  OutboundSpec spec;
+  ConfiguredOutbound outbound;
   const auto type = item.find("type");
   if (type == item.end() || !type->is_string() || type->get<std::string>().empty())
     return std::unexpected(where + " has no \"type\"");
-  spec.type = type->get<std::string>();
+  outbound.type = type->get<std::string>();
   const auto tag = item.find("tag");
   if (tag == item.end() || !tag->is_string() || tag->get<std::string>().empty())
     return std::unexpected(where + " has no \"tag\"");
-  spec.tag = tag->get<std::string>();
-  const std::string named = "outbound \"" + spec.tag + "\"";
+  outbound.tag = tag->get<std::string>();
+  const std::string named = "outbound \"" + outbound.tag + "\"";
 
-  if (isGroupType(spec.type)) {
+  if (isGroupType(outbound.type)) {
     const auto members = item.find("outbounds");
     if (members == item.end() || !members->is_array() || members->empty())
       return std::unexpected(named + " is a group without \"outbounds\"");
     for (const auto& member : *members) {
       if (!member.is_string() || member.get<std::string>().empty())
         return std::unexpected(named + " has a member that is not a tag");
-      spec.members.push_back(member.get<std::string>());
+      outbound.members.push_back(member.get<std::string>());
     }
     if (const auto def = item.find("default"); def != item.end()) {
       if (!def->is_string()) return std::unexpected(named + " has a \"default\" that is not a tag");
-      spec.defaultMember = def->get<std::string>();
-      if (std::ranges::find(spec.members, spec.defaultMember) == spec.members.end())
+      outbound.defaultMember = def->get<std::string>();
+      if (std::ranges::find(outbound.members, outbound.defaultMember) == outbound.members.end())
         return std::unexpected(named + " has a \"default\" that is not one of its members");
     }
-    return spec;
+    return outbound;
   }
 
   const auto server = item.find("server");
   const auto port = item.find("server_port");
   const bool hasServer = server != item.end() || port != item.end();
-  if (hasServer || needsServer(spec.type)) {
+  if (hasServer || needsServer(outbound.type)) {
     if (server == item.end() || !server->is_string() || server->get<std::string>().empty())
       return std::unexpected(named + " has no \"server\"");
     if (port == item.end() || !port->is_number_integer() || port->get<long long>() < 1 ||
         port->get<long long>() > 65535)
       return std::unexpected(named + " has no \"server_port\" from 1 to 65535");
-    spec.server = server->get<std::string>();
-    spec.serverPort = static_cast<std::uint16_t>(port->get<long long>());
+    outbound.server = server->get<std::string>();
+    outbound.serverPort = static_cast<std::uint16_t>(port->get<long long>());
   }
   if (const auto ipinfo = item.find("ipinfo"); ipinfo != item.end()) {
     auto read = readIpinfo(*ipinfo);
     if (!read) return std::unexpected(named + ": " + read.error());
-    spec.ipinfo = std::move(*read);
+    outbound.ipinfo = std::move(*read);
   }
-  return spec;
+  return outbound;
 }
 
 // Every member must name another outbound, and groups must not contain themselves.
-std::expected<void, std::string> checkMembers(const std::vector<OutboundSpec>& outbounds) {
-  std::map<std::string, const OutboundSpec*> byTag;
-  for (const auto& spec : outbounds) byTag[spec.tag] = &spec;
-  for (const auto& spec : outbounds) {
-    for (const auto& member : spec.members) {
+std::expected<void, std::string> checkMembers(const std::vector<ConfiguredOutbound>& outbounds) {
+  std::map<std::string, const ConfiguredOutbound*> byTag;
+  for (const auto& outbound : outbounds) byTag[outbound.tag] = &outbound;
+  for (const auto& outbound : outbounds) {
+    for (const auto& member : outbound.members) {
       if (!byTag.contains(member))
-        return std::unexpected("group \"" + spec.tag + "\" names an unknown outbound \"" + member +
-                               "\"");
+        return std::unexpected("group \"" + outbound.tag + "\" names an unknown outbound \"" +
+                               member + "\"");
     }
   }
   std::set<std::string> done;
-  std::function<bool(const OutboundSpec&, std::set<std::string>&)> acyclic =
-      [&](const OutboundSpec& spec, std::set<std::string>& path) {
-        if (done.contains(spec.tag)) return true;
-        if (!path.insert(spec.tag).second) return false;
-        for (const auto& member : spec.members) {
+  std::function<bool(const ConfiguredOutbound&, std::set<std::string>&)> acyclic =
+      [&](const ConfiguredOutbound& outbound, std::set<std::string>& path) {
+        if (done.contains(outbound.tag)) return true;
+        if (!path.insert(outbound.tag).second) return false;
+        for (const auto& member : outbound.members) {
           if (!acyclic(*byTag.at(member), path)) return false;
         }
-        path.erase(spec.tag);
-        done.insert(spec.tag);
+        path.erase(outbound.tag);
+        done.insert(outbound.tag);
         return true;
       };
-  for (const auto& spec : outbounds) {
+  for (const auto& outbound : outbounds) {
     std::set<std::string> path;
-    if (!acyclic(spec, path)) return std::unexpected("group \"" + spec.tag + "\" contains itself");
+    if (!acyclic(outbound, path))
+      return std::unexpected("group \"" + outbound.tag + "\" contains itself");
   }
   return {};
 }
@@ -141,11 +143,11 @@ std::expected<CoreConfig, ConfigError> parseCoreConfig(std::string_view text) {
   CoreConfig config;
   std::set<std::string> tags;
   for (std::size_t i = 0; i < list->size(); ++i) {
-    auto spec = readOutbound((*list)[i], i);
-    if (!spec) return invalid(spec.error());
-    if (!tags.insert(spec->tag).second)
-      return invalid("outbound tag \"" + spec->tag + "\" is used twice");
-    config.outbounds.push_back(std::move(*spec));
+    auto outbound = readOutbound((*list)[i], i);
+    if (!outbound) return invalid(outbound.error());
+    if (!tags.insert(outbound->tag).second)
+      return invalid("outbound tag \"" + outbound->tag + "\" is used twice");
+    config.outbounds.push_back(std::move(*outbound));
   }
   if (auto checked = checkMembers(config.outbounds); !checked) return invalid(checked.error());
 
@@ -153,9 +155,9 @@ std::expected<CoreConfig, ConfigError> parseCoreConfig(std::string_view text) {
     if (config.outbounds[i].isGroup()) config.groups.push_back(i);
   }
   if (config.groups.empty()) {
-    OutboundSpec group{.tag = std::string(kDefaultGroupTag), .type = "selector"};
-    for (const auto& spec : config.outbounds) {
-      if (spec.hasServer() || spec.type == "direct") group.members.push_back(spec.tag);
+    ConfiguredOutbound group{.tag = std::string(kDefaultGroupTag), .type = "selector"};
+    for (const auto& outbound : config.outbounds) {
+      if (outbound.hasServer() || outbound.type == "direct") group.members.push_back(outbound.tag);
     }
     if (group.members.empty()) return invalid("configuration has no proxy outbounds");
     if (tags.contains(group.tag))

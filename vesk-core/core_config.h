@@ -13,7 +13,7 @@ namespace vesk::standin_core {
 // One entry of the configuration's "outbounds" array. A group ("selector" or "urltest") has
 // members; any other type is a proxy, which needs a server unless it is "direct", "block" or
 // "dns".
-struct OutboundSpec {
+struct ConfiguredOutbound {
   std::string tag;
   std::string type;
   std::string server;
@@ -27,9 +27,9 @@ struct OutboundSpec {
 };
 
 struct CoreConfig {
-  std::vector<OutboundSpec> outbounds;  // in the configuration's order
-  std::vector<std::size_t> groups;      // indices into outbounds, in order; the first is live
-  std::string normalised;               // the core's own form of the configuration text
+  std::vector<ConfiguredOutbound> outbounds;  // in the configuration's order
+  std::vector<std::size_t> groups;            // indices into outbounds, in order; the first is live
+  std::string normalised;                     // the core's own form of the configuration text
 };
 
 enum class ConfigErrorKind { empty, notJson, invalid };

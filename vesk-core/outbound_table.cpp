@@ -22,8 +22,8 @@ bool isIpLiteral(const std::string& host) {
          inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
-void fillIpinfo(ncore::IpInfo& out, const OutboundSpec& spec) {
-  const auto& in = spec.ipinfo;
+void fillIpinfo(ncore::IpInfo& out, const ConfiguredOutbound& outbound) {
+  const auto& in = outbound.ipinfo;
   auto text = [&](const char* key) {
     const auto found = in.is_object() ? in.find(key) : in.end();
     return in.is_object() && found != in.end() ? found->get<std::string>() : std::string();
@@ -39,8 +39,8 @@ void fillIpinfo(ncore::IpInfo& out, const OutboundSpec& spec) {
     if (in.contains("latitude")) out.set_latitude(in["latitude"].get<double>());
     if (in.contains("longitude")) out.set_longitude(in["longitude"].get<double>());
   }
-  if (out.ip().empty() && isIpLiteral(spec.server)) out.set_ip(spec.server);
-  if (out.country_code().empty()) out.set_country_code(countryCodeOfFlag(spec.tag));
+  if (out.ip().empty() && isIpLiteral(outbound.server)) out.set_ip(outbound.server);
+  if (out.country_code().empty()) out.set_country_code(countryCodeOfFlag(outbound.tag));
 }
 
 bool measuredDelay(int delay) { return delay > 0 && delay < 65000; }
@@ -70,13 +70,13 @@ std::string countryCodeOfFlag(const std::string& text) {
 }
 
 OutboundTable::OutboundTable(CoreConfig config) {
-  for (auto& spec : config.outbounds) {
-    Entry entry{.spec = std::move(spec)};
-    if (entry.spec.isGroup()) {
-      entry.selected =
-          entry.spec.defaultMember.empty() ? entry.spec.members.front() : entry.spec.defaultMember;
+  for (auto& outbound : config.outbounds) {
+    Entry entry{.outbound = std::move(outbound)};
+    if (entry.outbound.isGroup()) {
+      entry.selected = entry.outbound.defaultMember.empty() ? entry.outbound.members.front()
+                                                            : entry.outbound.defaultMember;
     }
-    byTag_[entry.spec.tag] = entries_.size();
+    byTag_[entry.outbound.tag] = entries_.size();
     entries_.push_back(std::move(entry));
   }
   groups_ = std::move(config.groups);
@@ -85,36 +85,36 @@ OutboundTable::OutboundTable(CoreConfig config) {
 const OutboundTable::Entry* OutboundTable::findGroup(const std::string& groupTag) const {
   if (groupTag.empty()) return &entries_[groups_.front()];
   const auto found = byTag_.find(groupTag);
-  if (found == byTag_.end() || !entries_[found->second].spec.isGroup()) return nullptr;
+  if (found == byTag_.end() || !entries_[found->second].outbound.isGroup()) return nullptr;
   return &entries_[found->second];
 }
 
 const OutboundTable::Entry& OutboundTable::leafOf(const std::string& tag) const {
   const Entry* current = &entry(tag);
-  while (current->spec.isGroup()) current = &entry(current->selected);
+  while (current->outbound.isGroup()) current = &entry(current->selected);
   return *current;
 }
 
 ncore::OutboundInfo OutboundTable::info(const Entry& e, const std::string& parentSelected) const {
-  const Entry& leaf = leafOf(e.spec.tag);
+  const Entry& leaf = leafOf(e.outbound.tag);
   ncore::OutboundInfo out;
-  out.set_tag(e.spec.tag);
-  out.set_type(e.spec.type);
-  out.set_tagdisplay(displayTag(e.spec.tag));
-  out.set_isselected(e.spec.tag == parentSelected);
-  out.set_isvisible(e.spec.tag.find("§hide§") == std::string::npos);
-  if (e.spec.isGroup()) {
+  out.set_tag(e.outbound.tag);
+  out.set_type(e.outbound.type);
+  out.set_tagdisplay(displayTag(e.outbound.tag));
+  out.set_isselected(e.outbound.tag == parentSelected);
+  out.set_isvisible(e.outbound.tag.find("§hide§") == std::string::npos);
+  if (e.outbound.isGroup()) {
     out.set_isgroup(true);
     out.set_groupselectedtag(e.selected);
     out.set_groupselectedtagdisplay(displayTag(e.selected));
-  } else if (e.spec.hasServer()) {
-    out.set_host(e.spec.server);
-    out.set_port(e.spec.serverPort);
+  } else if (e.outbound.hasServer()) {
+    out.set_host(e.outbound.server);
+    out.set_port(e.outbound.serverPort);
   }
   out.set_urltestdelay(leaf.delay);
   if (leaf.testedAt) setTime(*out.mutable_urltesttime(), *leaf.testedAt);
   ncore::IpInfo ipinfo;
-  fillIpinfo(ipinfo, leaf.spec);
+  fillIpinfo(ipinfo, leaf.outbound);
   if (ipinfo.ByteSizeLong() > 0) *out.mutable_ipinfo() = std::move(ipinfo);
   out.set_upload(leaf.upload);
   out.set_download(leaf.download);
@@ -123,11 +123,11 @@ ncore::OutboundInfo OutboundTable::info(const Entry& e, const std::string& paren
 
 ncore::OutboundGroup OutboundTable::group(const Entry& e) const {
   ncore::OutboundGroup out;
-  out.set_tag(e.spec.tag);
-  out.set_type(e.spec.type);
+  out.set_tag(e.outbound.tag);
+  out.set_type(e.outbound.type);
   out.set_selected(e.selected);
-  out.set_selectable(e.spec.type == "selector");
-  for (const auto& member : e.spec.members) *out.add_items() = info(entry(member), e.selected);
+  out.set_selectable(e.outbound.type == "selector");
+  for (const auto& member : e.outbound.members) *out.add_items() = info(entry(member), e.selected);
   return out;
 }
 
@@ -140,24 +140,24 @@ ncore::OutboundGroupList OutboundTable::groups() const {
 ncore::OutboundGroupList OutboundTable::mainGroups() const {
   const Entry& live = entries_[groups_.front()];
   const Entry* inner = &live;
-  while (entry(inner->selected).spec.isGroup()) inner = &entry(inner->selected);
+  while (entry(inner->selected).outbound.isGroup()) inner = &entry(inner->selected);
   ncore::OutboundGroupList list;
   ncore::OutboundGroup& out = *list.add_items();
-  out.set_tag(live.spec.tag);
-  out.set_type(live.spec.type);
+  out.set_tag(live.outbound.tag);
+  out.set_type(live.outbound.type);
   out.set_selected(live.selected);
-  out.set_selectable(live.spec.type == "selector");
-  auto& item = *out.add_items() = info(*inner, inner->spec.tag);
+  out.set_selectable(live.outbound.type == "selector");
+  auto& item = *out.add_items() = info(*inner, inner->outbound.tag);
   item.set_isselected(true);
   return list;
 }
 
 void OutboundTable::collectTargets(const Entry& e, std::vector<LatencyTarget>& out) const {
-  if (e.spec.isGroup()) {
-    for (const auto& member : e.spec.members) collectTargets(entry(member), out);
-  } else if (e.spec.hasServer() &&
-             std::ranges::none_of(out, [&](const auto& t) { return t.tag == e.spec.tag; })) {
-    out.push_back(LatencyTarget{e.spec.tag, e.spec.server, e.spec.serverPort});
+  if (e.outbound.isGroup()) {
+    for (const auto& member : e.outbound.members) collectTargets(entry(member), out);
+  } else if (e.outbound.hasServer() &&
+             std::ranges::none_of(out, [&](const auto& t) { return t.tag == e.outbound.tag; })) {
+    out.push_back(LatencyTarget{e.outbound.tag, e.outbound.server, e.outbound.serverPort});
   }
 }
 
@@ -173,7 +173,7 @@ std::expected<std::vector<LatencyTarget>, std::string> OutboundTable::testTarget
 std::vector<LatencyTarget> OutboundTable::allTargets() const {
   std::vector<LatencyTarget> out;
   for (const auto& e : entries_) {
-    if (!e.spec.isGroup()) collectTargets(e, out);
+    if (!e.outbound.isGroup()) collectTargets(e, out);
   }
   return out;
 }
@@ -194,10 +194,10 @@ void OutboundTable::pickFastest() {
     bool changed = false;
     for (std::size_t index : groups_) {
       Entry& g = entries_[index];
-      if (g.spec.type != "urltest") continue;
+      if (g.outbound.type != "urltest") continue;
       const std::string* best = nullptr;
       int bestDelay = 0;
-      for (const auto& member : g.spec.members) {
+      for (const auto& member : g.outbound.members) {
         const int delay = leafOf(member).delay;
         if (measuredDelay(delay) && (best == nullptr || delay < bestDelay)) {
           best = &member;
@@ -217,16 +217,16 @@ std::expected<void, std::string> OutboundTable::select(const std::string& groupT
                                                        const std::string& outboundTag) {
   const Entry* found = findGroup(groupTag);
   if (found == nullptr) return std::unexpected("no outbound group [" + groupTag + "]");
-  if (found->spec.type != "selector")
-    return std::unexpected("group [" + found->spec.tag + "] is not selectable");
-  if (std::ranges::find(found->spec.members, outboundTag) == found->spec.members.end())
-    return std::unexpected("[" + outboundTag + "] is not in group [" + found->spec.tag + "]");
-  entry(found->spec.tag).selected = outboundTag;
+  if (found->outbound.type != "selector")
+    return std::unexpected("group [" + found->outbound.tag + "] is not selectable");
+  if (std::ranges::find(found->outbound.members, outboundTag) == found->outbound.members.end())
+    return std::unexpected("[" + outboundTag + "] is not in group [" + found->outbound.tag + "]");
+  entry(found->outbound.tag).selected = outboundTag;
   return {};
 }
 
 std::string OutboundTable::inUse() const {
-  return leafOf(entries_[groups_.front()].spec.tag).spec.tag;
+  return leafOf(entries_[groups_.front()].outbound.tag).outbound.tag;
 }
 
 void OutboundTable::addTraffic(std::int64_t upload, std::int64_t download) {

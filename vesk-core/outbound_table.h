@@ -42,7 +42,7 @@ class OutboundTable {
 
  private:
   struct Entry {
-    OutboundSpec spec;
+    ConfiguredOutbound outbound;
     std::string selected;  // groups only
     int delay = 0;
     std::optional<std::chrono::system_clock::time_point> testedAt;

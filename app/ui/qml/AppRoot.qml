@@ -4,6 +4,7 @@ import QtQuick.Controls
 // The whole interface: pages by route, with the toast overlay above them.
 Item {
     id: appRoot
+    anchors.fill: parent
     required property QtObject root
 
     LayoutMirroring.enabled: root.rightToLeft

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -100,6 +101,13 @@ TEST_F(StartupSequenceTest, RunsEveryRowInOrderAndShowsTheRootView) {
   EXPECT_TRUE(view()->isFirstFrameAllowed());
   EXPECT_TRUE(view()->window()->isVisible());
   EXPECT_TRUE(QFile::exists(supportPath("box.log")));
+
+  // What the first frame shows, kept for a look by eye.
+  testing::spinFor(std::chrono::milliseconds(300));
+  const auto image = view()->window()->grabWindow();
+  EXPECT_FALSE(image.isNull());
+  QDir().mkpath(VESK_BIN_DIR "/../screenshots");
+  image.save(VESK_BIN_DIR "/../screenshots/startup_root_view.png");
 }
 
 TEST_F(StartupSequenceTest, SilentStartLeavesTheWindowHidden) {

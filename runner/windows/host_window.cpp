@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_registrant.h"
+#include "plugin_registration.h"
 #include "utils.h"
 
 namespace vesk::runner {

@@ -32,6 +32,23 @@ class CapturedLog {
     return std::ranges::any_of(printer_->records,
                                [&](const auto& r) { return r.message == message; });
   }
+  bool has(const std::string& logger, const std::string& message) const {
+    return std::ranges::any_of(printer_->records, [&](const auto& r) {
+      return r.loggerName == logger && r.message == message;
+    });
+  }
+  int count(const std::string& logger) const {
+    return static_cast<int>(std::ranges::count_if(
+        printer_->records, [&](const auto& r) { return r.loggerName == logger; }));
+  }
+  // Everything printed, message, error and stack, as one text.
+  std::string allText() const {
+    std::string text;
+    for (const auto& r : printer_->records)
+      text += r.loggerName + " " + r.message + " " + r.error.value_or("") + " " +
+              r.stackTrace.value_or("") + "\n";
+    return text;
+  }
   void clear() { printer_->records.clear(); }
 
  private:

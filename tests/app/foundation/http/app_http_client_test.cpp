@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include <qcoro/qcorotimer.h>
-#include "capturing_log.h"
+#include "captured_log.h"
 #include "event_loop.h"
 
 #include "http/app_http_client.h"
@@ -28,7 +28,7 @@ TEST(AppHttpClientTest, UserAgentText) {
 }
 
 TEST(AppHttpClientTest, ProxyRulesFollowThePort) {
-  testing::CapturingLog log;
+  testing::CapturedLog log;
   AppHttpClient client("UA");
   EXPECT_EQ(client.proxyPort(), 12334);
   EXPECT_TRUE(log.has("AppHttpClient", "setting proxy port: [12334]"));

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "capturing_log.h"
+#include "captured_log.h"
 #include "event_loop.h"
 #include "forward_proxy.h"
 #include "http/app_http_client.h"
@@ -85,7 +85,7 @@ TEST(HttpClientTest, EachModeReachesTheServerItsWay) {
 }
 
 TEST(HttpClientTest, ProxyModeWithoutTheProxyFailsAfterOneRetryASecondLater) {
-  testing::CapturingLog log;
+  testing::CapturedLog log;
   TestHttpServer server;
   auto client = makeClient(freePort(), testSettings(1s));
   QElapsedTimer clock;
@@ -476,7 +476,7 @@ TEST(HttpClientTest, FollowsRedirectsAndKeepsCredentialsWithTheirServer) {
 // -----------------------------------------------------------------------------------------
 
 TEST(HttpClientTest, NoUserInformationOrTokenReachesALogLine) {
-  testing::CapturingLog log;
+  testing::CapturedLog log;
   TestHttpServer server;
   auto client = makeClient(freePort());
   QUrl url = server.url("/status/503");

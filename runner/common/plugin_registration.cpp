@@ -1,4 +1,4 @@
-#include "plugin_registrant.h"
+#include "plugin_registration.h"
 
 #include "vesk/plugins/plugin_names.h"
 #include "vesk_app_links_plugin.h"

@@ -1,0 +1,95 @@
+#include "secure_store/config_key_store.h"
+
+#include <string>
+
+#include "logging/logger.h"
+#include "secure_store/secure_random.h"
+
+namespace vesk::foundation {
+
+QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::key() {
+  auto self = shared_from_this();
+  if (loaded_) co_return std::optional<SecretBytes>(*loaded_);
+  if (auto load = pending_) {
+    while (!load->done) co_await load->waiters.wait();
+    co_return std::optional<SecretBytes>(load->key);
+  }
+  auto load = std::make_shared<Load>();
+  pending_ = load;
+  auto loading = this->load();
+  std::optional<SecretBytes> result = co_await std::move(loading);
+  load->key = result;
+  load->done = true;
+  pending_.reset();
+  load->waiters.wakeAll();
+  co_return result;
+}
+
+QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::load() {
+  const auto logger = loggerFor(*this);
+  try {
+    auto reading = readOrCreate();
+    std::optional<SecretBytes> stored = co_await std::move(reading);
+    if (!stored) co_return std::nullopt;
+    if (stored->size() != kConfigKeySize) {
+      // The stored value stays and nothing is remembered: the next request tries again.
+      logger.error("config key is " + std::to_string(stored->size()) + " bytes, expected 32");
+      co_return std::nullopt;
+    }
+    loaded_ = *stored;
+    co_return stored;
+  } catch (...) {
+    logger.error("config key unavailable (" + errorTypeName(std::current_exception()) + ")");
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::readOrCreate() {
+  auto reading = store_->read(QString::fromLatin1(kConfigKeyName));
+  std::optional<QString> text = co_await std::move(reading);
+  if (!text || text->isEmpty()) {
+    auto making = makeNewKey();
+    std::optional<SecretBytes> made(co_await std::move(making));
+    co_return made;
+  }
+  QByteArray encoded = text->toLatin1();
+  wipeSecret(*text);
+  auto decoded = QByteArray::fromBase64Encoding(
+      encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  wipeSecret(encoded);
+  if (!decoded) {
+    // Replacing it would make every configuration sealed under it unreadable; it may come back
+    // readable (a restored backup), so it is kept and no key is given.
+    wipeSecret(decoded.decoded);
+    loggerFor(*this).error("stored config key is not valid base64; keeping it");
+    co_return std::nullopt;
+  }
+  std::optional<SecretBytes> bytes(SecretBytes::takeFrom(decoded.decoded));
+  co_return bytes;
+}
+
+QCoro::Task<SecretBytes> ConfigKeyStore::makeNewKey() {
+  SecretBytes made = secureRandomSecret(kConfigKeySize);
+  QByteArray raw(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
+  QByteArray encoded = raw.toBase64(QByteArray::Base64Encoding);
+  wipeSecret(raw);
+  QString text = QString::fromLatin1(encoded);
+  wipeSecret(encoded);
+  std::exception_ptr failure;
+  try {
+    auto writing = store_->write(QString::fromLatin1(kConfigKeyName), text);
+    co_await std::move(writing);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  wipeSecret(text);
+  if (failure) std::rethrow_exception(failure);
+  loggerFor(*this).info("generated a new per-install config key");
+  co_return made;
+}
+
+Provider<std::shared_ptr<ConfigKeyStore>> configKeyStoreProvider(
+    "configKeyStoreProvider",
+    [](Ref& ref) { return std::make_shared<ConfigKeyStore>(ref.watch(secureStoreProvider)); });
+
+}  // namespace vesk::foundation

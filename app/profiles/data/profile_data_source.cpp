@@ -1,0 +1,150 @@
+#include "profiles/data/profile_data_source.h"
+
+#include <QRandomGenerator>
+
+#include "logging/logger.h"
+
+namespace vesk::profiles {
+namespace {
+
+using foundation::DatabaseExecutor;
+using foundation::Expr;
+using foundation::OrderingMode;
+using foundation::OrderingTerm;
+using foundation::ProfileEntriesCompanion;
+using foundation::ProfileEntriesTable;
+using foundation::ProfileEntry;
+using foundation::SelectQuery;
+
+QCoro::Task<void> deactivateAll(DatabaseExecutor& tx, const ProfileEntriesTable& table) {
+  auto updating = tx.update(table, ProfileEntriesCompanion{.active = false});
+  co_await std::move(updating);
+}
+
+QCoro::Task<std::optional<ProfileEntry>> rowNamed(DatabaseExecutor& executor,
+                                                  const ProfileEntriesTable& table,
+                                                  std::string name) {
+  auto selecting =
+      executor.select(table, SelectQuery{.where = table.name.equals(name), .limit = 1});
+  auto rows = co_await std::move(selecting);
+  if (rows.empty()) co_return std::nullopt;
+  std::optional<ProfileEntry> row(std::move(rows.front()));
+  co_return row;
+}
+
+bool activates(const ProfileEntriesCompanion& companion) {
+  return companion.active.present() && companion.active.value();
+}
+
+}  // namespace
+
+Expr ProfileDataSource::usableExpression(const ProfileEntriesTable& table, const QDateTime& now) {
+  const Expr used = (Expr(table.download) + Expr(table.upload)) / Expr(table.total);
+  const Expr trafficLeft =
+      foundation::isNull(used) || foundation::compare(used, "<", Expr::bound(std::int64_t{1}));
+  const Expr expired = table.expire.lessOrEqual(now);
+  const Expr notExpired = foundation::isNull(expired) || !expired;
+  return trafficLeft && notExpired;
+}
+
+foundation::Stream<std::optional<ProfileEntry>> ProfileDataSource::watchActiveProfileRow() {
+  const auto& table = db_->profileEntries;
+  return db_->watchSingleOrNull(table, SelectQuery{.where = table.active.equals(true), .limit = 1});
+}
+
+foundation::Stream<std::vector<ProfileEntry>> ProfileDataSource::watchSortedRows(ProfilesSort,
+                                                                                 SortMode mode) {
+  const auto& table = db_->profileEntries;
+  // Date-times sort by instant: stored texts with different offsets do not sort as texts.
+  const Expr lastUpdate{"julianday(" + Expr(table.lastUpdate).sql + ")", {}};
+  return db_->watch(
+      table,
+      SelectQuery{
+          .orderBy = {table.active.desc(),
+                      OrderingTerm{usableExpression(table, QDateTime::currentDateTime()),
+                                   OrderingMode::desc},
+                      OrderingTerm{lastUpdate, mode == SortMode::ascending ? OrderingMode::asc
+                                                                           : OrderingMode::desc}}});
+}
+
+foundation::Stream<std::int64_t> ProfileDataSource::watchProfileCount() {
+  return db_->watchCount(db_->profileEntries);
+}
+
+QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowById(std::string id) {
+  const auto& table = db_->profileEntries;
+  auto selecting = db_->selectSingleOrNull(table, SelectQuery{.where = table.id.equals(id)});
+  std::optional<ProfileEntry> row = co_await std::move(selecting);
+  co_return row;
+}
+
+QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowByName(std::string name) {
+  auto finding = rowNamed(*db_, db_->profileEntries, std::move(name));
+  std::optional<ProfileEntry> row = co_await std::move(finding);
+  co_return row;
+}
+
+QCoro::Task<void> ProfileDataSource::insertProfileRow(ProfileEntriesCompanion companion) {
+  auto db = db_;
+  auto running = db->transaction(
+      [db, companion = std::move(companion)](DatabaseExecutor& tx) -> QCoro::Task<void> {
+        const auto& table = db->profileEntries;
+        if (activates(companion)) co_await deactivateAll(tx, table);
+        std::string name = companion.name.value();
+        while (true) {
+          auto finding = rowNamed(tx, table, name);
+          const auto clash = co_await std::move(finding);
+          if (!clash) break;
+          name += static_cast<char>('0' + QRandomGenerator::global()->bounded(9));
+        }
+        auto row = companion;
+        row.name = name;
+        auto inserting = tx.insert(table, std::move(row));
+        co_await std::move(inserting);
+      });
+  co_await std::move(running);
+}
+
+QCoro::Task<void> ProfileDataSource::updateProfileRow(std::string id,
+                                                      ProfileEntriesCompanion companion) {
+  auto db = db_;
+  auto running = db->transaction([db, id = std::move(id), companion = std::move(companion)](
+                                     DatabaseExecutor& tx) -> QCoro::Task<void> {
+    const auto& table = db->profileEntries;
+    auto reading = tx.selectSingleOrNull(table, SelectQuery{.where = table.id.equals(id)});
+    const auto existing = co_await std::move(reading);
+    if (!existing) {
+      foundation::loggerFor<ProfileDataSource>().info("profile with id : [" + id + "] deleted");
+      co_return;
+    }
+    if (activates(companion)) co_await deactivateAll(tx, table);
+    auto updating = tx.update(table, companion, table.id.equals(id));
+    co_await std::move(updating);
+  });
+  co_await std::move(running);
+}
+
+QCoro::Task<void> ProfileDataSource::deleteProfileRow(std::string id, bool makeFirstActive) {
+  auto db = db_;
+  auto running = db->transaction(
+      [db, id = std::move(id), makeFirstActive](DatabaseExecutor& tx) -> QCoro::Task<void> {
+        const auto& table = db->profileEntries;
+        auto deleting = tx.deleteWhere(table, table.id.equals(id));
+        co_await std::move(deleting);
+        if (!makeFirstActive) co_return;
+        auto reading = tx.select(table, SelectQuery{.where = table.id.notEquals(id)});
+        const auto remaining = co_await std::move(reading);
+        if (remaining.empty()) co_return;
+        auto activating = tx.update(table, ProfileEntriesCompanion{.active = true},
+                                    table.id.equals(remaining.front().id));
+        co_await std::move(activating);
+      });
+  co_await std::move(running);
+}
+
+foundation::Provider<std::shared_ptr<ProfileDataSource>> profileDataSourceProvider(
+    "profileDataSourceProvider", [](foundation::Ref& ref) {
+      return std::make_shared<ProfileDataSource>(ref.watch(foundation::dbProvider));
+    });
+
+}  // namespace vesk::profiles

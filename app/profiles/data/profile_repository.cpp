@@ -1,0 +1,244 @@
+#include "profiles/data/profile_repository.h"
+
+#include <QFileInfo>
+
+#include "logging/logger.h"
+#include "profiles/config/config_files.h"
+#include "profiles/data/stream_values.h"
+#include "profiles/model/profile_mapping.h"
+
+namespace vesk::profiles {
+namespace {
+
+using foundation::errorTypeName;
+using foundation::ProfileEntriesCompanion;
+using foundation::ProfileEntry;
+
+foundation::Logger repositoryLogger() { return foundation::loggerFor<ProfileRepository>(); }
+
+// A stream whose errors (of the source or of `map`) arrive as failure values.
+template <class T, class V, class Fn>
+foundation::Stream<std::expected<V, ProfileFailure>> asResults(
+    const foundation::Stream<T>& source, Fn map,
+    std::function<void(std::exception_ptr)> onFailure = {}) {
+  using Out = std::expected<V, ProfileFailure>;
+  return foundation::Stream<Out>(
+      [source, map, onFailure](foundation::StreamHandlers<Out> out) -> foundation::Subscription {
+        auto onData = out.onData;
+        auto fail = [onData, onFailure](std::exception_ptr error) {
+          if (onFailure) onFailure(error);
+          if (onData) onData(Out(std::unexpected(profileFailureOf(error))));
+        };
+        return source.listen(
+            [onData, fail, map](const T& value) {
+              std::optional<Out> mapped;
+              try {
+                mapped.emplace(map(value));
+              } catch (...) {
+                fail(std::current_exception());
+                return;
+              }
+              if (onData) onData(*mapped);
+            },
+            fail, out.onDone);
+      });
+}
+
+}  // namespace
+
+ProfileRepository::ProfileRepository(std::shared_ptr<ProfileDataSource> dataSource,
+                                     ProfilePathResolver paths,
+                                     std::shared_ptr<ProfileConfigCipher> cipher)
+    : dataSource_(std::move(dataSource)), paths_(std::move(paths)), cipher_(std::move(cipher)) {}
+
+QCoro::Task<ProfileRepository::Done> ProfileRepository::initRepository() {
+  try {
+    ensureDirectory(paths_.configsDirectory());
+    auto reducing = reduceToSingleProfile();
+    co_await std::move(reducing);
+  } catch (...) {
+    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+  co_return Done();
+}
+
+foundation::Stream<ProfileRepository::Result<std::vector<ProfileEntity>>>
+ProfileRepository::watchAllProfiles() {
+  return asResults<std::vector<ProfileEntry>, std::vector<ProfileEntity>>(
+      dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::ascending),
+      [](const std::vector<ProfileEntry>& rows) {
+        std::vector<ProfileEntity> profiles;
+        profiles.reserve(rows.size());
+        for (const auto& row : rows) profiles.push_back(profileFromEntry(row));
+        return profiles;
+      });
+}
+
+foundation::Stream<ProfileRepository::Result<std::optional<ProfileEntity>>>
+ProfileRepository::watchActiveProfile() {
+  return asResults<std::optional<ProfileEntry>, std::optional<ProfileEntity>>(
+      dataSource_->watchActiveProfileRow(),
+      [](const std::optional<ProfileEntry>& row) -> std::optional<ProfileEntity> {
+        if (!row) return std::nullopt;
+        return profileFromEntry(*row);
+      },
+      [](std::exception_ptr error) {
+        repositoryLogger().error("error watching active profile", foundation::errorText(error));
+      });
+}
+
+QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileById(std::string id) {
+  auto reading = dataSource_->profileRowById(std::move(id));
+  const auto row = co_await std::move(reading);
+  if (!row) co_return std::nullopt;
+  std::optional<ProfileEntity> profile(profileFromEntry(*row));
+  co_return profile;
+}
+
+QCoro::Task<ProfileRepository::Result<std::string>> ProfileRepository::loadSealedConfig(
+    std::string id, ConfigSlot slot) {
+  using Out = Result<std::string>;
+  const auto logger = repositoryLogger();
+  const std::string stem = ProfilePathResolver::slotStem(id, slot);
+  const QString file = paths_.sealedConfigFile(stem);
+  if (!fileExists(file)) {
+    logger.warning("no stored config for [" + stem + "]");
+    co_return Out(std::unexpected(ProfileConfigUnreadable{}));
+  }
+  QByteArray bytes = readFileBytes(file);
+  auto opening = cipher_->openSealedConfig(std::move(bytes), stem);
+  auto opened = co_await std::move(opening);
+  if (opened) co_return Out(std::move(*opened));
+  const auto rejection = opened.error();
+  const bool keep = rejection == ConfigCipherRejection::keyUnavailable;
+  logger.error("stored config for [" + stem + "] could not be opened (" +
+               foundation::enumName(rejection) + ")" +
+               (keep ? "; keeping it, the key was unreadable" : "; discarding"));
+  if (!keep) {
+    try {
+      removeFile(file);
+    } catch (...) {
+      // A file that cannot be removed fails to open again next time; nothing more to do.
+    }
+  }
+  co_return Out(std::unexpected(ProfileConfigUnreadable{}));
+}
+
+QCoro::Task<ProfileRepository::Done> ProfileRepository::writeSealed(std::string stem, QString file,
+                                                                    std::string config) {
+  auto sealing = cipher_->sealConfig(std::move(config), stem);
+  QByteArray sealed = co_await std::move(sealing);
+  ensureDirectory(QFileInfo(file).absolutePath());
+  replaceFileContent(file, sealed);
+  co_return Done();
+}
+
+QCoro::Task<ProfileRepository::Done> ProfileRepository::storeProfile(
+    std::string id, bool update, std::string config, ProfileEntriesCompanion companion) {
+  try {
+    auto writing = writeSealed(id, paths_.sealedConfigFile(id), std::move(config));
+    co_await std::move(writing);
+    removeLegacyPlainConfig(id);
+    if (update) {
+      auto updating = dataSource_->updateProfileRow(id, std::move(companion));
+      co_await std::move(updating);
+    } else {
+      auto inserting = dataSource_->insertProfileRow(std::move(companion));
+      co_await std::move(inserting);
+    }
+  } catch (const ConfigCipherException&) {
+    co_return Done(std::unexpected(ProfileConfigUnreadable{}));
+  } catch (...) {
+    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+  co_return Done();
+}
+
+QCoro::Task<ProfileRepository::Done> ProfileRepository::storeStandbyConfig(std::string id,
+                                                                           std::string config) {
+  try {
+    auto writing =
+        writeSealed(ProfilePathResolver::slotStem(id, ConfigSlot::standby),
+                    paths_.configFileForSlot(id, ConfigSlot::standby), std::move(config));
+    co_await std::move(writing);
+    repositoryLogger().debug("standby config sealed for [" + id + "]");
+  } catch (const ConfigCipherException&) {
+    co_return Done(std::unexpected(ProfileConfigUnreadable{}));
+  } catch (...) {
+    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+  co_return Done();
+}
+
+QCoro::Task<ProfileRepository::Done> ProfileRepository::deleteProfile(std::string id,
+                                                                      bool makeFirstActive) {
+  try {
+    auto deleting = dataSource_->deleteProfileRow(id, makeFirstActive);
+    co_await std::move(deleting);
+    deleteSealedConfigs(id);
+  } catch (...) {
+    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+  co_return Done();
+}
+
+void ProfileRepository::deleteSealedConfigs(const std::string& id) {
+  for (const auto slot : {ConfigSlot::primary, ConfigSlot::standby}) {
+    const QString file = paths_.configFileForSlot(id, slot);
+    try {
+      if (fileExists(file)) removeFile(file);
+    } catch (...) {
+      repositoryLogger().warning("failed to delete sealed [" + foundation::enumName(slot) +
+                                 "] config for [" + id +
+                                 "]: " + errorTypeName(std::current_exception()));
+    }
+    // What an interrupted write left beside it holds the same sealed bytes; it goes too.
+    try {
+      removeFile(file + ".tmp");
+    } catch (...) {
+    }
+  }
+  removeLegacyPlainConfig(id);
+}
+
+void ProfileRepository::removeLegacyPlainConfig(const std::string& id) {
+  for (const auto& file : {paths_.legacyPlainConfigFile(id), paths_.legacyTempConfigFile(id)}) {
+    try {
+      if (fileExists(file)) removeFile(file);
+    } catch (...) {
+      repositoryLogger().warning("failed to remove legacy plaintext config for [" + id +
+                                 "]: " + errorTypeName(std::current_exception()));
+    }
+  }
+}
+
+QCoro::Task<void> ProfileRepository::reduceToSingleProfile() {
+  auto reading =
+      firstValueOf(dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::descending));
+  const std::vector<ProfileEntry> rows = co_await std::move(reading);
+  if (rows.size() == 1 && !rows.front().active) {
+    auto activating =
+        dataSource_->updateProfileRow(rows.front().id, ProfileEntriesCompanion{.active = true});
+    co_await std::move(activating);
+    co_return;
+  }
+  if (rows.size() <= 1) co_return;
+  auto keep = std::ranges::find_if(rows, [](const ProfileEntry& row) { return row.active; });
+  if (keep == rows.end()) keep = rows.begin();
+  const ProfileEntry kept = *keep;
+  repositoryLogger().info("reducing " + std::to_string(rows.size()) +
+                          " profiles to single-profile install; keeping [" + kept.id + "]");
+  for (const auto& row : rows) {
+    if (row.id == kept.id) continue;
+    auto deleting = dataSource_->deleteProfileRow(row.id, false);
+    co_await std::move(deleting);
+    deleteSealedConfigs(row.id);
+  }
+  if (!kept.active) {
+    auto activating =
+        dataSource_->updateProfileRow(kept.id, ProfileEntriesCompanion{.active = true});
+    co_await std::move(activating);
+  }
+}
+
+}  // namespace vesk::profiles

@@ -8,7 +8,8 @@
 namespace vesk::foundation {
 
 QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::key() {
-  auto self = shared_from_this();
+  // Kept alive while the key is loading, when it is shared at all.
+  auto self = weak_from_this().lock();
   if (loaded_) co_return std::optional<SecretBytes>(*loaded_);
   if (auto load = pending_) {
     while (!load->done) co_await load->waiters.wait();

@@ -147,7 +147,7 @@ TEST_F(ProfileDataSourceTest, UpdatesChangeOnlyWhatTheyCarry) {
   insert(remoteCompanion("a", "A", true));
   insert(remoteCompanion("b", "B", false));
 
-  await(source().updateProfileRow("gone", ProfileEntriesCompanion{.name = "X", .active = true}));
+  await(source().updateProfileRow("gone", ProfileEntriesCompanion{.active = true, .name = "X"}));
   EXPECT_EQ(log_.lines(foundation::LogLevel::info),
             std::vector<std::string>{"ProfileDataSource: profile with id : [gone] deleted"});
   EXPECT_EQ(rows().size(), 2u);

@@ -22,7 +22,8 @@ namespace vesk::foundation {
 
 VESK_ENUM(ProfileType, remote, local)
 
-// One row of profile_entries.
+// One row of profile_entries. Its addresses and tokens print masked: they give access to the
+// subscription, and text forms reach the logs.
 struct ProfileEntry {
   std::string id;
   ProfileType type = ProfileType::remote;
@@ -47,27 +48,27 @@ struct ProfileEntry {
 
   bool operator==(const ProfileEntry&) const = default;
   static constexpr std::string_view kRecordName = "ProfileEntry";
-  static constexpr auto kFields =
-      std::tuple{field("id", &ProfileEntry::id),
-                 field("type", &ProfileEntry::type),
-                 field("active", &ProfileEntry::active),
-                 field("name", &ProfileEntry::name),
-                 field("url", &ProfileEntry::url),
-                 field("lastUpdate", &ProfileEntry::lastUpdate),
-                 field("updateInterval", &ProfileEntry::updateInterval),
-                 field("upload", &ProfileEntry::upload),
-                 field("download", &ProfileEntry::download),
-                 field("total", &ProfileEntry::total),
-                 field("expire", &ProfileEntry::expire),
-                 field("refillDate", &ProfileEntry::refillDate),
-                 field("webPageUrl", &ProfileEntry::webPageUrl),
-                 field("supportUrl", &ProfileEntry::supportUrl),
-                 field("populatedHeaders", &ProfileEntry::populatedHeaders),
-                 field("profileOverride", &ProfileEntry::profileOverride),
-                 field("userOverride", &ProfileEntry::userOverride),
-                 field("sourceToken", &ProfileEntry::sourceToken),
-                 field("fallbackUrl", &ProfileEntry::fallbackUrl),
-                 field("fallbackSourceToken", &ProfileEntry::fallbackSourceToken)};
+  static constexpr auto kFields = std::tuple{
+      field("id", &ProfileEntry::id),
+      field("type", &ProfileEntry::type),
+      field("active", &ProfileEntry::active),
+      field("name", &ProfileEntry::name),
+      field("url", &ProfileEntry::url, TextMask::address),
+      field("lastUpdate", &ProfileEntry::lastUpdate),
+      field("updateInterval", &ProfileEntry::updateInterval),
+      field("upload", &ProfileEntry::upload),
+      field("download", &ProfileEntry::download),
+      field("total", &ProfileEntry::total),
+      field("expire", &ProfileEntry::expire),
+      field("refillDate", &ProfileEntry::refillDate),
+      field("webPageUrl", &ProfileEntry::webPageUrl),
+      field("supportUrl", &ProfileEntry::supportUrl),
+      field("populatedHeaders", &ProfileEntry::populatedHeaders),
+      field("profileOverride", &ProfileEntry::profileOverride),
+      field("userOverride", &ProfileEntry::userOverride),
+      field("sourceToken", &ProfileEntry::sourceToken, TextMask::secret),
+      field("fallbackUrl", &ProfileEntry::fallbackUrl, TextMask::address),
+      field("fallbackSourceToken", &ProfileEntry::fallbackSourceToken, TextMask::secret)};
 };
 
 // The JSON form: field names to values, date-times as milliseconds since the epoch, the type by
@@ -100,28 +101,28 @@ struct ProfileEntriesCompanion {
 
   bool operator==(const ProfileEntriesCompanion&) const = default;
   static constexpr std::string_view kRecordName = "ProfileEntriesCompanion";
-  static constexpr auto kFields =
-      std::tuple{field("id", &ProfileEntriesCompanion::id),
-                 field("type", &ProfileEntriesCompanion::type),
-                 field("active", &ProfileEntriesCompanion::active),
-                 field("name", &ProfileEntriesCompanion::name),
-                 field("url", &ProfileEntriesCompanion::url),
-                 field("lastUpdate", &ProfileEntriesCompanion::lastUpdate),
-                 field("updateInterval", &ProfileEntriesCompanion::updateInterval),
-                 field("upload", &ProfileEntriesCompanion::upload),
-                 field("download", &ProfileEntriesCompanion::download),
-                 field("total", &ProfileEntriesCompanion::total),
-                 field("expire", &ProfileEntriesCompanion::expire),
-                 field("refillDate", &ProfileEntriesCompanion::refillDate),
-                 field("webPageUrl", &ProfileEntriesCompanion::webPageUrl),
-                 field("supportUrl", &ProfileEntriesCompanion::supportUrl),
-                 field("populatedHeaders", &ProfileEntriesCompanion::populatedHeaders),
-                 field("profileOverride", &ProfileEntriesCompanion::profileOverride),
-                 field("userOverride", &ProfileEntriesCompanion::userOverride),
-                 field("sourceToken", &ProfileEntriesCompanion::sourceToken),
-                 field("fallbackUrl", &ProfileEntriesCompanion::fallbackUrl),
-                 field("fallbackSourceToken", &ProfileEntriesCompanion::fallbackSourceToken),
-                 field("rowid", &ProfileEntriesCompanion::rowid)};
+  static constexpr auto kFields = std::tuple{
+      field("id", &ProfileEntriesCompanion::id),
+      field("type", &ProfileEntriesCompanion::type),
+      field("active", &ProfileEntriesCompanion::active),
+      field("name", &ProfileEntriesCompanion::name),
+      field("url", &ProfileEntriesCompanion::url, TextMask::address),
+      field("lastUpdate", &ProfileEntriesCompanion::lastUpdate),
+      field("updateInterval", &ProfileEntriesCompanion::updateInterval),
+      field("upload", &ProfileEntriesCompanion::upload),
+      field("download", &ProfileEntriesCompanion::download),
+      field("total", &ProfileEntriesCompanion::total),
+      field("expire", &ProfileEntriesCompanion::expire),
+      field("refillDate", &ProfileEntriesCompanion::refillDate),
+      field("webPageUrl", &ProfileEntriesCompanion::webPageUrl),
+      field("supportUrl", &ProfileEntriesCompanion::supportUrl),
+      field("populatedHeaders", &ProfileEntriesCompanion::populatedHeaders),
+      field("profileOverride", &ProfileEntriesCompanion::profileOverride),
+      field("userOverride", &ProfileEntriesCompanion::userOverride),
+      field("sourceToken", &ProfileEntriesCompanion::sourceToken, TextMask::secret),
+      field("fallbackUrl", &ProfileEntriesCompanion::fallbackUrl, TextMask::address),
+      field("fallbackSourceToken", &ProfileEntriesCompanion::fallbackSourceToken, TextMask::secret),
+      field("rowid", &ProfileEntriesCompanion::rowid)};
 };
 
 // The table object of profile_entries: its columns for conditions and orders, the row mapping and

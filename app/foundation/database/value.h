@@ -45,6 +45,9 @@ class Value {
   std::string toText() const {
     return value_ ? "Value(" + textOf(*value_) + ")" : std::string("Value.absent()");
   }
+  std::string maskedText(TextMask mask) const {
+    return value_ ? "Value(" + maskedTextOf(*value_, mask) + ")" : std::string("Value.absent()");
+  }
 
  private:
   std::optional<T> value_;

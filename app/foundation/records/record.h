@@ -34,6 +34,7 @@
 #include <QUrl>
 
 #include "records/enum_names.h"
+#include "records/masking.h"
 
 namespace vesk::foundation {
 
@@ -41,11 +42,12 @@ template <class R, class T>
 struct Field {
   std::string_view name;
   T R::*member;
+  TextMask mask = TextMask::none;
 };
 
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, T R::*member) {
-  return Field<R, T>{name, member};
+constexpr Field<R, T> field(std::string_view name, T R::*member, TextMask mask = TextMask::none) {
+  return Field<R, T>{name, member, mask};
 }
 
 template <class T>
@@ -67,6 +69,14 @@ concept OwnTextForm = requires(const T& value) {
 
 template <class T>
 std::string textOf(const T& value);
+template <class T>
+std::string maskedTextOf(const T& value, TextMask mask);
+
+// Wrappers that print their value under a mask provide `std::string maskedText(TextMask) const`.
+template <class T>
+concept MaskableWrapper = requires(const T& value, TextMask mask) {
+  { value.maskedText(mask) } -> std::convertible_to<std::string>;
+};
 
 namespace detail {
 
@@ -113,7 +123,10 @@ std::string recordFieldsText(const R& record) {
   std::apply(
       [&](const auto&... fields) {
         ((text += (first ? "" : ", "), text += fields.name, text += ": ",
-          text += textOf(record.*(fields.member)), first = false),
+          text += fields.mask == TextMask::none
+                      ? textOf(record.*(fields.member))
+                      : maskedTextOf(record.*(fields.member), fields.mask),
+          first = false),
          ...);
       },
       R::kFields);
@@ -178,6 +191,25 @@ std::string textOf(const T& value) {
     return text + "]";
   } else {
     static_assert(sizeof(V) == 0, "no text form for this type");
+  }
+}
+
+// The text of a field under a mask: texts and addresses are masked, "none" stays "null".
+template <class T>
+std::string maskedTextOf(const T& value, TextMask mask) {
+  using V = std::remove_cvref_t<T>;
+  if constexpr (MaskableWrapper<V>) {
+    return value.maskedText(mask);
+  } else if constexpr (detail::IsOptional<V>::value) {
+    return value ? maskedTextOf(*value, mask) : std::string("null");
+  } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
+    return maskedText(value, mask);
+  } else if constexpr (std::is_same_v<V, QString>) {
+    return maskedText(value.toStdString(), mask);
+  } else if constexpr (std::is_same_v<V, QUrl>) {
+    return maskedText(value.toString().toStdString(), mask);
+  } else {
+    return mask == TextMask::secret ? std::string("***") : textOf(value);
   }
 }
 

@@ -93,21 +93,17 @@ struct RemoteProfile {
       std::tuple{field("id", &RemoteProfile::id),
                  field("active", &RemoteProfile::active),
                  field("name", &RemoteProfile::name),
-                 field("url", &RemoteProfile::url),
+                 field("url", &RemoteProfile::url, foundation::TextMask::address),
                  field("lastUpdate", &RemoteProfile::lastUpdate),
                  field("options", &RemoteProfile::options),
                  field("subInfo", &RemoteProfile::subInfo),
                  field("populatedHeaders", &RemoteProfile::populatedHeaders),
                  field("profileOverride", &RemoteProfile::profileOverride),
                  field("userOverride", &RemoteProfile::userOverride),
-                 field("sourceToken", &RemoteProfile::sourceToken),
-                 field("fallbackUrl", &RemoteProfile::fallbackUrl),
-                 field("fallbackSourceToken", &RemoteProfile::fallbackSourceToken)};
-
-  // The generated form, except that the two addresses show only their scheme and host and the
-  // two tokens are masked: the address of a subscription and its tokens give access to it, and
-  // text forms reach the logs.
-  std::string toText() const;
+                 field("sourceToken", &RemoteProfile::sourceToken, foundation::TextMask::secret),
+                 field("fallbackUrl", &RemoteProfile::fallbackUrl, foundation::TextMask::address),
+                 field("fallbackSourceToken", &RemoteProfile::fallbackSourceToken,
+                       foundation::TextMask::secret)};
 };
 
 // A profile the user made locally.
@@ -143,10 +139,5 @@ const std::optional<HeaderMap>& profileHeaders(const ProfileEntity& profile);
 const std::optional<UserOverride>& profileUserOverride(const ProfileEntity& profile);
 // The remote variant, or null.
 const RemoteProfile* asRemote(const ProfileEntity& profile);
-
-// An address as text forms show it: "<scheme>://<host>", or "***" when it has no host.
-std::string maskedUrl(std::string_view url);
-// A token as text forms show it: "***", or "null" for none.
-std::string maskedSecret(const std::optional<std::string>& secret);
 
 }  // namespace vesk::profiles

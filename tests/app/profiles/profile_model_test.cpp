@@ -228,7 +228,7 @@ TEST_F(ProfileModelTest, AddressesAreMaskedToSchemeAndHost) {
       {"", "***"},
       {"/relative/path?token=x", "***"},
   };
-  for (const auto& [url, masked] : cases) EXPECT_EQ(maskedUrl(url), masked) << url;
+  for (const auto& [url, masked] : cases) EXPECT_EQ(foundation::maskedAddress(url), masked) << url;
 }
 
 TEST_F(ProfileModelTest, PartsPrintInTheirGeneratedForms) {

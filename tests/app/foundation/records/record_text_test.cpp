@@ -77,6 +77,24 @@ TEST(RecordTextTest, EqualityAndHashAgree) {
   EXPECT_NE(first, second);
 }
 
+struct Subscription {
+  std::string name;
+  std::string url;
+  std::optional<std::string> token;
+  bool operator==(const Subscription&) const = default;
+  static constexpr std::string_view kRecordName = "Subscription";
+  static constexpr auto kFields = std::tuple{
+      field("name", &Subscription::name), field("url", &Subscription::url, TextMask::address),
+      field("token", &Subscription::token, TextMask::secret)};
+};
+
+TEST(RecordTextTest, MaskedFieldsNeverPrintWhole) {
+  EXPECT_EQ(textOf(Subscription{"home", "https://user:pw@sub.example.com/s/abc?t=1", "tok"}),
+            "Subscription(name: home, url: https://sub.example.com, token: ***)");
+  EXPECT_EQ(textOf(Subscription{"home", "no address", std::nullopt}),
+            "Subscription(name: home, url: ***, token: null)");
+}
+
 TEST(RecordTextTest, EnumerationsReadBackByName) {
   EXPECT_EQ(enumFromName<Environment>("prod"), Environment::prod);
   EXPECT_EQ(enumFromName<Environment>("staging"), std::nullopt);

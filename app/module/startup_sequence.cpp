@@ -60,11 +60,12 @@ const std::vector<std::chrono::milliseconds> kRulesetRetryDelays{1s, 3s, 6s};
 QCoro::Task<void> setUpCore(foundation::ProviderContainer& root) {
   auto service = root.read(core::veskCoreServiceProvider);
   const auto logger = foundation::loggerFor(*service);
-  auto failure = co_await service->setupCore();
-  if (failure) {
-    logger.error(*failure);
-    root.notifier(core::coreStatusProvider)->set(core::CoreStopped{});
-    account::showErrorNotice(*root.read(account::inAppNotificationControllerProvider), *failure);
+  const auto result = co_await service->setupCore();
+  if (!result) {
+    logger.error(result.error());
+    service->publishStatus(core::CoreStopped{});
+    account::showErrorNotice(*root.read(account::inAppNotificationControllerProvider),
+                             result.error());
   } else {
     logger.info("core setup done");
     root.notifier(core::coreRestartSignalProvider)->increment();

@@ -2,7 +2,6 @@
 
 namespace vesk::core {
 
-foundation::NotifierProvider<CoreStatusNotifier> coreStatusProvider("coreStatusProvider");
 foundation::NotifierProvider<CoreRestartSignal> coreRestartSignalProvider(
     "coreRestartSignalProvider");
 

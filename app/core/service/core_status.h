@@ -39,19 +39,23 @@ VESK_CORE_STATUS_VARIANT(CoreStopping, "stopping")
 // The core's state as the app follows it.
 using CoreStatus = std::variant<CoreStopped, CoreStarting, CoreStarted, CoreStopping>;
 
-// Holds the core status; the core service's status stream and start-up set it.
-class CoreStatusNotifier : public foundation::Notifier<CoreStatus> {
- public:
-  CoreStatus build() override { return CoreStopped{}; }
-  void set(CoreStatus status) { setState(std::move(status)); }
-};
-extern foundation::NotifierProvider<CoreStatusNotifier> coreStatusProvider;
+// A stopped status with neither alert nor message.
+inline bool isPlainStopped(const CoreStatus& status) {
+  const auto* stopped = std::get_if<CoreStopped>(&status);
+  return stopped != nullptr && !stopped->alert && !stopped->message;
+}
 
-// Counts successful set-ups of the core; providers that hold core streams watch it to reopen.
+// Grows after every start attempt and every successful set-up at start-up; providers that hold
+// core streams watch it and reopen them.
 class CoreRestartSignal : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }
-  void increment() { setState(state() + 1); }
+  // The previous value.
+  int increment() {
+    const int previous = state();
+    setState(previous + 1);
+    return previous;
+  }
 };
 extern foundation::NotifierProvider<CoreRestartSignal> coreRestartSignalProvider;
 

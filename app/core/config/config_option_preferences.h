@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "preferences/preferences_providers.h"
+
+namespace vesk::core {
+
+// The four preferences the current VPN options read; the settings screens write them.
+const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>& blockAdsPreference();
+const foundation::NotifierProvider<foundation::PreferenceNotifier<int>>& mtuPreference();
+// One of connectionTestUrls(); a blank or malformed value is refused and reads as the default.
+const foundation::NotifierProvider<foundation::PreferenceNotifier<std::string>>&
+connectionTestUrlPreference();
+const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>&
+independentDnsCachePreference();
+
+// Whether `url` may serve as the connectivity-test URL.
+bool isValidConnectionTestUrl(const std::string& url);
+
+}  // namespace vesk::core

@@ -1,0 +1,47 @@
+#include "core/grpc/grpc_error.h"
+
+#include <array>
+
+namespace vesk::core {
+
+std::string grpcCodeName(int code) {
+  static const std::array<const char*, 17> kNames{"OK",
+                                                  "CANCELLED",
+                                                  "UNKNOWN",
+                                                  "INVALID_ARGUMENT",
+                                                  "DEADLINE_EXCEEDED",
+                                                  "NOT_FOUND",
+                                                  "ALREADY_EXISTS",
+                                                  "PERMISSION_DENIED",
+                                                  "RESOURCE_EXHAUSTED",
+                                                  "FAILED_PRECONDITION",
+                                                  "ABORTED",
+                                                  "OUT_OF_RANGE",
+                                                  "UNIMPLEMENTED",
+                                                  "INTERNAL",
+                                                  "UNAVAILABLE",
+                                                  "DATA_LOSS",
+                                                  "UNAUTHENTICATED"};
+  if (code < 0 || code >= static_cast<int>(kNames.size())) return "UNKNOWN";
+  return kNames[static_cast<std::size_t>(code)];
+}
+
+GrpcError::GrpcError(int code, std::string message)
+    : std::runtime_error("gRPC Error (code: " + std::to_string(code) +
+                         ", codeName: " + grpcCodeName(code) + ", message: " + message + ")"),
+      code_(code),
+      message_(std::move(message)) {}
+
+const GrpcError* asGrpcError(const std::exception_ptr& error) {
+  if (!error) return nullptr;
+  try {
+    std::rethrow_exception(error);
+  } catch (const GrpcError& grpc) {
+    // The exception object lives as long as `error` holds it.
+    return &grpc;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace vesk::core

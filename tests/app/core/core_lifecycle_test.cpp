@@ -42,6 +42,10 @@ TEST_F(CoreLifecycleTest, StartFollowsTheStatusStreamToStartedThenStopAndRestart
   EXPECT_EQ(core->status(), CoreStatus(CoreStopped{}));
   ASSERT_TRUE(
       statuses.waitFor([](const auto& seen) { return seen.back() == CoreStatus(CoreStopped{}); }));
+  // The provider of the status follows what the service publishes.
+  auto& container = *containers.front();
+  ASSERT_TRUE(spinUntil([&] { return container.read(coreStatusProvider).hasValue(); }));
+  EXPECT_EQ(container.read(coreStatusProvider).requireValue(), CoreStatus(CoreStopped{}));
 }
 
 TEST_F(CoreLifecycleTest, StartOfAStartedCoreIsSuccessAndStartedAtOnce) {
@@ -158,6 +162,19 @@ TEST_F(CoreLifecycleTest, StartWhenNothingListensFailsAsNotStartedAndEndsStopped
   // Restart finds nothing: that is a failure, not a restart.
   const auto restarted = await(core->restartCore(kDirectConfig, "Home", false));
   ASSERT_FALSE(restarted.has_value());
+}
+
+TEST_F(CoreLifecycleTest, AStartTheCoreFailsWithAnotherCodeIsAFailedStart) {
+  ScenarioFile scenario(R"({"calls": {"Start": {"1": {"status": {"code": 13,
+      "message": "core panicked"}}}}})");
+  setUpQuietCore();
+  auto core = service();
+  const int signalBefore = restartSignal();
+  const auto result = await(core->startCoreTask(kDirectConfig, "Home", false));
+  EXPECT_EQ(result, StartResult(std::unexpected(
+                        ConnectionUnexpected{"failed to start background core", std::nullopt})));
+  EXPECT_EQ(restartSignal(), signalBefore + 1);
+  EXPECT_EQ(core->status(), CoreStatus(CoreStopped{}));
 }
 
 TEST_F(CoreLifecycleTest, StartBeforeAnySetUpIsAFailureNotAnException) {

@@ -8,6 +8,7 @@
 
 #include "event_loop.h"
 #include "logging/logger.h"
+#include "core/native/core_library.h"
 #include "module/startup_sequence.h"
 #include "plugin_registration.h"
 #include "qt_printers.h"
@@ -19,9 +20,11 @@ namespace {
 using testing::await;
 using testing::spinUntil;
 
-// One engine for the whole program, as in the real process: a view and the nine plug-ins.
+// One engine for the whole program, as in the real process: a view and the nine plug-ins. The
+// core library is the stand-in beside the real program.
 VeskEngineRef theEngine() {
   static VeskEngineRef engine = [] {
+    core::setCoreLibraryFolder(VESK_BIN_DIR);
     VeskEngineProperties properties{};
     auto* created = VeskEngineCreate(&properties);
     VeskViewControllerCreate(800, 600, created);

@@ -1,5 +1,7 @@
 #include "core_test_support.h"
 
+#include "loopback_port.h"
+
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,21 +21,6 @@
 namespace vesk::standin_core::testing {
 namespace {
 
-// A loopback listening socket on a free port.
-int listenLoopback(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 128) != 0)
-    throw std::runtime_error("cannot listen on loopback");
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
 template <class F>
 F symbol(void* handle, const char* name) {
   void* found = ::dlsym(handle, name);
@@ -43,11 +30,7 @@ F symbol(void* handle, const char* name) {
 
 }  // namespace
 
-std::uint16_t freePort() {
-  std::uint16_t port = 0;
-  ::close(listenLoopback(port));
-  return port;
-}
+std::uint16_t freePort() { return vesk::testing::freeLoopbackPort(); }
 
 std::string randomToken() {
   static constexpr char alphabet[] =
@@ -196,12 +179,12 @@ grpc::Status CoreConnection::parse(const std::string& content, ncore::ParseRespo
   return core_->Parse(context().get(), request, answer);
 }
 
-TcpListener::TcpListener() { fd_ = listenLoopback(port_); }
+TcpListener::TcpListener() { fd_ = vesk::testing::listenOnLoopback(port_); }
 
 TcpListener::~TcpListener() { ::close(fd_); }
 
 LoopbackServer::LoopbackServer(std::function<void(int fd)> serve) {
-  fd_ = listenLoopback(port_);
+  fd_ = vesk::testing::listenOnLoopback(port_);
   thread_ = std::jthread([this, serve = std::move(serve)](std::stop_token stop) {
     while (!stop.stop_requested()) {
       pollfd waiting{fd_, POLLIN, 0};

@@ -1,5 +1,7 @@
 #include "core_test_support.h"
 
+#include "loopback_port.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,32 +16,11 @@
 #include "directories/app_directories.h"
 
 namespace vesk::core::testing {
-namespace {
 
-int listenLoopback(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 64) != 0)
-    throw std::runtime_error("cannot listen on loopback");
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-}  // namespace
-
-std::uint16_t freePort() {
-  std::uint16_t port = 0;
-  ::close(listenLoopback(port));
-  return port;
-}
+std::uint16_t freePort() { return vesk::testing::freeLoopbackPort(); }
 
 PortSquatter::PortSquatter() {
-  fd_ = listenLoopback(port_);
+  fd_ = vesk::testing::listenOnLoopback(port_);
   thread_ = std::jthread([fd = fd_](std::stop_token stop) {
     while (!stop.stop_requested()) {
       pollfd waiting{fd, POLLIN, 0};

@@ -1,5 +1,7 @@
 #include "raw_server.h"
 
+#include "loopback_port.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -34,10 +36,6 @@ QUrl RawServer::url(const QString& path, const QString& scheme) const {
   return QUrl(QString("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
 }
 
-quint16 freePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("no free port");
-  return probe.serverPort();
-}
+quint16 freePort() { return freeLoopbackPort(); }
 
 }  // namespace vesk::testing

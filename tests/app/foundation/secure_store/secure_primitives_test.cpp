@@ -20,7 +20,7 @@ class SecurePrimitivesTest : public ::testing::Test {
   testing::AuditedLog log_;
 };
 
-// The AES-256 case with associated data from the GCM specification's test vectors.
+// The AES-256 case with associated data from the published GCM test vectors.
 TEST_F(SecurePrimitivesTest, AesGcmMatchesTheKnownVector) {
   const auto key =
       secretFromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");

@@ -64,6 +64,12 @@ QCoro::Task<CoreResult> CoreService::coreSetupRun() {
   }
 }
 
+namespace {
+// How long the liveness probe waits for an answer, and how long a core just set up may take.
+constexpr std::chrono::milliseconds kHelloProbeTimeout{2000};
+constexpr std::chrono::milliseconds kStartedCoreTimeout{10000};
+}  // namespace
+
 QCoro::Task<std::string> CoreService::startCoreHost() {
   auto self = shared_from_this();
   if (container_ == nullptr) throw std::runtime_error("the core service was disposed");
@@ -77,7 +83,11 @@ QCoro::Task<std::string> CoreService::startCoreHost() {
   hello.set_name("test");
   bool answered = false;
   try {
-    co_await probe.sayHello(hello);
+    // Something that takes the connection but never answers must not hold start-up: past the
+    // deadline it counts as nothing answering, and set-up then reports the port as taken.
+    const hello::HelloResponse reply =
+        co_await probe.sayHello(hello, CoreCallOptions{.timeout = kHelloProbeTimeout});
+    static_cast<void>(reply);
     answered = true;
   } catch (...) {
     answered = false;
@@ -95,7 +105,8 @@ QCoro::Task<std::string> CoreService::startCoreHost() {
     // A channel whose connection was just refused waits out its reconnect back-off before it
     // tries again, so the second probe goes over a fresh one.
     HelloClient secondProbe(openCoreChannel("127.0.0.1", port));
-    const hello::HelloResponse greeting = co_await secondProbe.sayHello(hello);
+    const hello::HelloResponse greeting =
+        co_await secondProbe.sayHello(hello, CoreCallOptions{.timeout = kStartedCoreTimeout});
     holderLogger.info(proto::debugText(greeting));
   }
 

@@ -95,6 +95,16 @@ TEST_F(CoreSetupTest, FailingSetupGivesItsTextAndLeavesNothingBehind) {
   EXPECT_THROW(core->clientHolder().foreground(), CoreClientNotInitialized);
 }
 
+TEST_F(CoreSetupTest, SomethingSilentOnThePortDoesNotHoldSetUp) {
+  // It takes the connection and never speaks: the probe gives up and set-up reports the port.
+  SilentListener silent;
+  auto core = makeService(silent.port());
+  const auto result = await(core->setupCore(), 15s);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "cannot listen on 127.0.0.1:" + std::to_string(silent.port()) +
+                                ": Address already in use");
+}
+
 TEST_F(CoreSetupTest, MissingLibraryFailsTheRunWithTheLoadersText) {
   QTemporaryDir empty;
   setCoreLibraryFolder(empty.path());

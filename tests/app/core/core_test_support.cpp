@@ -31,6 +31,9 @@ PortSquatter::PortSquatter() {
   });
 }
 
+SilentListener::SilentListener() { fd_ = vesk::testing::listenOnLoopback(port_); }
+SilentListener::~SilentListener() { ::close(fd_); }
+
 PortSquatter::~PortSquatter() {
   thread_.request_stop();
   thread_.join();

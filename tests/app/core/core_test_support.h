@@ -38,6 +38,19 @@ class PortSquatter {
   std::jthread thread_;
 };
 
+// Takes connections on a loopback port and never answers on them (the kernel completes the
+// handshakes; nobody reads).
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 // Waits until nothing answers on the port any more: a scripted crash of the core takes its server
 // down on a thread of its own.
 bool waitUntilCoreGone(std::uint16_t port);

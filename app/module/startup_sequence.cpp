@@ -177,8 +177,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
       root.listen(core::activeProxyNotifierProvider, [](const auto*, const auto&) {}));
 
   // 19: the tray, only once a profile is known to exist.
-  const auto hasProfile = root.read(profiles::hasAnyProfileProvider);
-  if (hasProfile.hasValue() && !hasProfile.hasError() && *hasProfile.valueOrNone()) {
+  if (root.read(profiles::hasAnyProfileProvider).valueOr(false)) {
     co_await runOptionalStartupStep(
         "system tray",
         [&root]() -> QCoro::Task<void> { co_await root.future(ui::systemTrayNotifierProvider); },

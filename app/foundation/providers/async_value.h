@@ -38,6 +38,8 @@ class AsyncValue {
   bool hasError() const { return static_cast<bool>(error_); }
   std::exception_ptr error() const { return error_; }
   const std::optional<T>& valueOrNone() const { return value_; }
+  // The data when there is data and no error, else `fallback` (a value not known yet included).
+  T valueOr(T fallback) const { return value_ && !error_ ? *value_ : std::move(fallback); }
 
   // The data; rethrows the error, and fails while loading without data.
   const T& requireValue() const {

@@ -62,7 +62,7 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
   subscriptions_.push_back(container_.listen(
       profiles::hasAnyProfileProvider,
       [this](const foundation::AsyncValue<bool>*, const foundation::AsyncValue<bool>& next) {
-        followProfilePresence(next.hasValue() && !next.hasError() && *next.valueOrNone());
+        followProfilePresence(next.valueOr(false));
       },
       true));
 }
@@ -130,8 +130,7 @@ void AppRoot::onLifecycleState(const QString& state) {
   logger.info("current app state");
   logger.info("AppLifecycleState." + state.toStdString());
   if (state != "resumed") return;
-  auto hasProfile = container_.read(profiles::hasAnyProfileProvider);
-  if (hasProfile.hasValue() && !hasProfile.hasError() && *hasProfile.valueOrNone())
+  if (container_.read(profiles::hasAnyProfileProvider).valueOr(false))
     container_.notifier(account::expiryWatchdogProvider)->recheckExpiry();
 }
 

@@ -78,6 +78,47 @@ TEST(CoreConfigTest, RefusesWhatItCannotRun) {
   }
 }
 
+TEST(CoreConfigTest, NestingIsBoundedAtParseTime) {
+  // The outbounds sit at depth 3; the rest of the document brings it to the depth asked for.
+  auto nested = [](std::size_t depth) {
+    return R"({"outbounds":[{"type":"direct","tag":"d"}],"x":)" + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+  };
+  const auto deepest = parseCoreConfig(nested(128));
+  ASSERT_TRUE(deepest.has_value()) << deepest.error().message;
+  // The core's own form of it parses to itself.
+  const auto again = parseCoreConfig(deepest->normalised);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->normalised, deepest->normalised);
+
+  for (const std::size_t depth : {129u, 30000u, 1000000u}) {
+    SCOPED_TRACE(depth);
+    const auto refused = parseCoreConfig(nested(depth));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ConfigErrorKind::notJson);
+    EXPECT_EQ(refused.error().message, "configuration is nested more than 128 levels deep");
+  }
+  // Brackets inside texts are text.
+  const auto quoted = parseCoreConfig(
+      R"({"outbounds":[{"type":"direct","tag":"[[\"{{"}],"x":")" + std::string(500, '[') + "\"}");
+  EXPECT_TRUE(quoted.has_value());
+}
+
+TEST(CoreConfigTest, AGroupCycleIsFoundWithoutRecursion) {
+  constexpr int kGroups = 100000;
+  std::string text = R"({"outbounds":[)";
+  for (int i = 0; i < kGroups; ++i) {
+    const int next = (i + 1) % kGroups;
+    text += R"({"type":"selector","tag":"g)" + std::to_string(i) + R"(","outbounds":["g)" +
+            std::to_string(next) + R"("]},)";
+  }
+  text.back() = ']';
+  text += '}';
+  const auto refused = parseCoreConfig(text);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "group \"g0\" contains itself");
+}
+
 TEST(CoreSettingsTest, TakesTheMixedPortAndTheTestInterval) {
   const auto defaults = parseCoreSettings("{}");
   ASSERT_TRUE(defaults.has_value());
@@ -91,6 +132,9 @@ TEST(CoreSettingsTest, TakesTheMixedPortAndTheTestInterval) {
             "\"mixed-port\" must be an integer from 0 to 65535");
   EXPECT_EQ(parseCoreSettings(R"({"url-test-interval":-1})").error(),
             "\"url-test-interval\" must be a whole number of seconds");
+  EXPECT_EQ(parseCoreSettings(R"({"x":)" + std::string(200, '[') + std::string(200, ']') + "}")
+                .error(),
+            "settings are nested more than 128 levels deep");
 }
 
 }  // namespace

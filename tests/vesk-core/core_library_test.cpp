@@ -64,6 +64,21 @@ TEST_F(CoreLibraryTest, CoreCallsNeedTheSetupToken) {
   EXPECT_TRUE(CoreConnection(port, "").hello().ok());
 }
 
+TEST_F(CoreLibraryTest, ARefusalFloodIsLoggedOnce) {
+  launch();
+  const CoreConnection stranger(port, "");
+  for (int i = 0; i < 2000; ++i) {
+    ncore::ParseResponse parsed;
+    ASSERT_EQ(stranger.parse("{}", &parsed).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+  }
+  const std::string box = readFile(data.path() / "box.log");
+  std::size_t lines = 0;
+  for (auto at = box.find(" refused "); at != std::string::npos; at = box.find(" refused ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << box;
+  EXPECT_NE(box.find(" WARNING refused Parse: missing or wrong token\n"), std::string::npos);
+}
+
 TEST_F(CoreLibraryTest, SetupFailsClearlyWhenThePortIsTaken) {
   std::uint16_t taken = 0;
   {
@@ -184,7 +199,7 @@ TEST_F(CoreLibraryTest, EgressRoutingAnswersAsScripted) {
 
 TEST_F(CoreLibraryTest, ABadScenarioFailsTheSetup) {
   const struct {
-    const char* json;
+    std::string json;
     const char* error;
   } cases[] = {
       {"[]", "not a JSON object"},
@@ -196,6 +211,23 @@ TEST_F(CoreLibraryTest, ABadScenarioFailsTheSetup) {
       {R"({"calls": {"Start": {"1": {"answer": {"coreState": "RUNNING"}}}}})",
        "Start call 1: not a ncore.CoreInfoResponse"},
       {R"({"calls": {"Stop": {"1": {"messages": []}}}})", "Stop call 1: unknown key \"messages\""},
+      {R"({"status":{"code":14,"message":true}})", "unknown key \"status\""},
+      {R"({"calls": {"Start": {"1": {"status": {"code": 14, "message": true}}}}})",
+       "Start call 1: a status message is a text"},
+      {R"({"calls": {"Start": {"1": {"status": {"code": 4294967310}}}}})",
+       "Start call 1: a status code is from 1 to 16"},
+      {R"({"calls": {"Stop": {"1": {"shutdown": "yes"}}}})",
+       "Stop call 1: \"shutdown\" is true or false"},
+      {R"({"calls": {"veskEgressRouting": {"1": {"null": 1}}}})",
+       "veskEgressRouting call 1: \"null\" is true or false"},
+      {R"({"calls": {"OutboundsInfo": {"1": {"pass": 1e3, "end": "ok"}}}})",
+       "OutboundsInfo call 1: \"pass\" is a count"},
+      {R"({"calls": {"OutboundsInfo": {"1": {"end": {"code": 2, "message": 3}}}}})",
+       "OutboundsInfo call 1: a status message is a text"},
+      {R"({"calls": {"Stop": {"1": {"delayMs": 1e300}}}})",
+       "Stop call 1: a time is a whole number of milliseconds"},
+      {"{\"calls\": " + std::string(200, '[') + std::string(200, ']') + "}",
+       "nested more than 128 levels deep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

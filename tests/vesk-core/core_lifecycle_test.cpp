@@ -110,6 +110,10 @@ const BadConfig kBadConfigs[] = {
      ncore::ERROR_BUILDING_CONFIG, "group \"s\" contains itself"},
     {"only block", R"({"outbounds":[{"type":"block","tag":"b"}]})", ncore::ERROR_BUILDING_CONFIG,
      "configuration has no proxy outbounds"},
+    {"nested too deeply",
+     R"({"outbounds":[{"type":"direct","tag":"d"}],"log":)" + std::string(30000, '[') +
+         std::string(30000, ']') + "}",
+     ncore::ERROR_PARSING_CONFIG, "configuration is nested more than 128 levels deep"},
 };
 
 TEST_F(CoreLifecycleTest, BadConfigurationsAreRefusedWithTheirErrorTypes) {

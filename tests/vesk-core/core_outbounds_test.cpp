@@ -1,5 +1,6 @@
 // Outbound groups from the configuration, real latency tests, selection and the statistics.
 #include "core_test_support.h"
+#include "ladder_config.h"
 
 namespace vesk::standin_core::testing {
 namespace {
@@ -125,6 +126,25 @@ TEST_F(CoreOutboundsTest, LatencyTestsConnectForReal) {
   ASSERT_TRUE(connection->urlTest("nowhere", &answer).ok());
   EXPECT_EQ(answer.code(), ncommon::FAILED);
   EXPECT_EQ(answer.message(), "no outbound group [nowhere]");
+}
+
+TEST_F(CoreOutboundsTest, ALadderOfGroupsStartsTestsAndStops) {
+  launch();
+  ncore::CoreInfoResponse answer;
+  ASSERT_TRUE(connection->settings(R"({"mixed-port":0})", &answer).ok());
+  ASSERT_TRUE(connection->start(ladderConfig(40, open.port()), "Ladder", &answer).ok());
+  ASSERT_EQ(answer.messagetype(), ncore::EMPTY) << answer.message();
+  ncommon::Response tested;
+  ASSERT_TRUE(connection->urlTest("", &tested).ok());
+  EXPECT_EQ(tested.code(), ncommon::OK);
+  auto groups = watchGroups(false);
+  const auto list = groups->waitFor([](const ncore::OutboundGroupList& l) {
+    return l.items(0).items(0).urltestdelay() > 0;
+  });
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->items_size(), 81);
+  ASSERT_TRUE(connection->stop(&answer).ok());
+  EXPECT_EQ(answer.corestate(), ncore::STOPPED);
 }
 
 TEST_F(CoreOutboundsTest, SelectionAnswersAtOnceAndIsResent) {

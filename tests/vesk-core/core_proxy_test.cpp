@@ -154,6 +154,48 @@ TEST_F(CoreProxyTest, TheProxyListensOnlyWhileStartedAndCountsTraffic) {
   EXPECT_EQ(connectLoopback(mixedPort), -1);
 }
 
+TEST_F(CoreProxyTest, ConnectionsBeyondTheBoundAreRefused) {
+  constexpr int kBound = 256;
+  startWithProxy();
+  auto stats = std::make_unique<StreamReader<ncore::SystemInfo>>(
+      connection->context(), [&](grpc::ClientContext& c) {
+        return connection->core().GetSystemInfoStream(&c, ncommon::Empty());
+      });
+  // Clients that connect and say nothing each hold a connection.
+  std::vector<int> idle;
+  for (int i = 0; i < kBound; ++i) {
+    idle.push_back(connectLoopback(mixedPort));
+    ASSERT_GE(idle.back(), 0);
+  }
+  ASSERT_TRUE(stats
+                  ->waitFor([](const ncore::SystemInfo& info) {
+                    return info.connectionsin() == kBound;
+                  })
+                  .has_value());
+  const int extra = connectLoopback(mixedPort);
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(sendAndRead(extra, "").starts_with("HTTP/1.1 503 Service Unavailable\r\n"));
+  ::close(extra);
+  const auto held = stats->next();
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(held->connectionsin(), kBound);
+  EXPECT_LT(held->goroutines(), kBound + 64);
+  EXPECT_TRUE(connection->hello().ok());
+
+  // A place given back is taken by the next client.
+  ::close(idle.back());
+  idle.pop_back();
+  ASSERT_TRUE(stats
+                  ->waitFor([](const ncore::SystemInfo& info) {
+                    return info.connectionsin() < kBound;
+                  })
+                  .has_value());
+  const int next = connectLoopback(mixedPort);
+  EXPECT_TRUE(sendAndRead(next, "hello\r\n\r\n").starts_with("HTTP/1.1 400 Bad Request\r\n"));
+  ::close(next);
+  for (int fd : idle) ::close(fd);
+}
+
 TEST_F(CoreProxyTest, StartIsRefusedWhenTheMixedPortIsTaken) {
   TcpListener taken;
   launch();

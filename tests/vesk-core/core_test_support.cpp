@@ -103,9 +103,19 @@ bool LoadedCore::unload() {
   return false;
 }
 
-CoreConnection::CoreConnection(std::uint16_t port, std::string token)
-    : channel_(grpc::CreateChannel("127.0.0.1:" + std::to_string(port),
-                                   grpc::InsecureChannelCredentials())),
+namespace {
+
+std::shared_ptr<grpc::Channel> channelTo(std::uint16_t port, bool ownConnection) {
+  grpc::ChannelArguments arguments;
+  if (ownConnection) arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
+                                   grpc::InsecureChannelCredentials(), arguments);
+}
+
+}  // namespace
+
+CoreConnection::CoreConnection(std::uint16_t port, std::string token, bool ownConnection)
+    : channel_(channelTo(port, ownConnection)),
       core_(ncore::Core::NewStub(channel_)),
       hello_(hello::Hello::NewStub(channel_)),
       token_(std::move(token)) {}
@@ -211,6 +221,37 @@ void LoopbackServer::echo(int fd) {
   }
 }
 
+BlackHole::BlackHole() {
+  // An accept queue of one, filled at once and never accepted: later handshakes are dropped.
+  fd_ = vesk::testing::listenOnLoopback(port_, 0);
+  filler_ = connectLoopback(port_);
+}
+
+BlackHole::~BlackHole() {
+  ::close(filler_);
+  ::close(fd_);
+}
+
+CountingServer::CountingServer() {
+  fd_ = vesk::testing::listenOnLoopback(port_, 4096);
+  thread_ = std::jthread([this](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      pollfd waiting{fd_, POLLIN, 0};
+      if (::poll(&waiting, 1, 20) <= 0) continue;
+      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      ++accepted_;
+      ::close(client);
+    }
+  });
+}
+
+CountingServer::~CountingServer() {
+  thread_.request_stop();
+  thread_.join();
+  ::close(fd_);
+}
+
 int connectLoopback(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -263,6 +304,35 @@ std::string twoProxyConfig(std::uint16_t openPort, std::uint16_t closedPort) {
        }},
   };
   return config.dump();
+}
+
+std::string manyProxyConfig(const std::vector<std::uint16_t>& ports, int count) {
+  nlohmann::json proxies = nlohmann::json::array();
+  nlohmann::json tags = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string tag = "node-" + std::to_string(i);
+    proxies.push_back({{"type", "vless"},
+                       {"tag", tag},
+                       {"server", "127.0.0.1"},
+                       {"server_port", ports[static_cast<std::size_t>(i) % ports.size()]}});
+    tags.push_back(tag);
+  }
+  nlohmann::json select = tags;
+  select.insert(select.begin(), "auto");
+  nlohmann::json outbounds = {
+      {{"type", "selector"}, {"tag", "select"}, {"outbounds", select}},
+      {{"type", "urltest"}, {"tag", "auto"}, {"outbounds", tags}},
+  };
+  outbounds.insert(outbounds.end(), proxies.begin(), proxies.end());
+  return nlohmann::json{{"outbounds", outbounds}}.dump();
+}
+
+std::int64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0;
+  std::int64_t resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace vesk::standin_core::testing

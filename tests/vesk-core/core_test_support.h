@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <grpcpp/grpcpp.h>
 
@@ -69,7 +71,8 @@ class LoadedCore {
 // Stubs of both services on 127.0.0.1:port; ncore.Core calls carry the token.
 class CoreConnection {
  public:
-  CoreConnection(std::uint16_t port, std::string token);
+  // gRPC shares connections between channels to one address; `ownConnection` opens a new one.
+  CoreConnection(std::uint16_t port, std::string token, bool ownConnection = false);
 
   // A context with the token (or none when `token` is empty).
   std::unique_ptr<grpc::ClientContext> context() const;
@@ -191,6 +194,35 @@ class LoopbackServer {
   std::jthread thread_;
 };
 
+// A listening socket whose accept queue is full: connections to it never complete, as to a
+// server that never answers.
+class BlackHole {
+ public:
+  BlackHole();
+  ~BlackHole();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int filler_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A loopback listener that accepts every connection at once and closes it, counting them.
+class CountingServer {
+ public:
+  CountingServer();
+  ~CountingServer();
+  std::uint16_t port() const { return port_; }
+  int accepted() const { return accepted_.load(); }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::jthread thread_;
+};
+
 // A blocking loopback client socket; -1 when the connection failed.
 int connectLoopback(std::uint16_t port);
 // Sends `request` and reads until the peer closes (or `timeout`).
@@ -202,6 +234,11 @@ std::string readFile(const std::filesystem::path& path);
 // which "auto" holds first.
 std::string twoProxyConfig(std::uint16_t openPort, std::uint16_t closedPort);
 inline const std::string kBerlin = "Berlin \U0001F1E9\U0001F1EA";
+// `count` proxies "node-<i>" on 127.0.0.1 at `ports[i % ports.size()]`, all in a urltest group
+// "auto", and a selector "select" over "auto" and every proxy.
+std::string manyProxyConfig(const std::vector<std::uint16_t>& ports, int count);
+// The resident memory of this process (the core runs in it), in bytes.
+std::int64_t residentBytes();
 
 }  // namespace vesk::standin_core::testing
 

@@ -1,5 +1,7 @@
 #include "outbound_table.h"
 
+#include "ladder_config.h"
+
 #include <gtest/gtest.h>
 
 namespace vesk::standin_core {
@@ -63,6 +65,45 @@ TEST(OutboundTableTest, TestTargetsReachThroughNestedGroups) {
   EXPECT_EQ((*live)[1].port, 2);
   EXPECT_EQ(outbounds.testTargets("a").error(), "no outbound group [a]");
   EXPECT_EQ(outbounds.allTargets().size(), 2u);
+}
+
+TEST(OutboundTableTest, ALadderOfGroupsCostsItsSize) {
+  // Two to the fortieth paths: only a walk that visits each group once comes back.
+  auto config = parseCoreConfig(testing::ladderConfig(40, 1));
+  ASSERT_TRUE(config.has_value()) << config.error().message;
+  OutboundTable outbounds(std::move(*config));
+  const auto targets = outbounds.testTargets("");
+  ASSERT_TRUE(targets.has_value());
+  ASSERT_EQ(targets->size(), 2u);
+  EXPECT_EQ((*targets)[0].tag, "p1");
+  EXPECT_EQ((*targets)[1].tag, "p2");
+  outbounds.recordLatency(result("p2", 5));
+  outbounds.recordLatency(result("p1", 9));
+  EXPECT_EQ(outbounds.inUse(), "p2");
+  EXPECT_EQ(outbounds.groups().items_size(), 81);
+  EXPECT_EQ(outbounds.mainGroups().items(0).items(0).groupselectedtag(), "p2");
+}
+
+TEST(OutboundTableTest, ALongChainOfGroupsIsWalkedOnce) {
+  constexpr int kGroups = 20000;
+  nlohmann::json outbounds = nlohmann::json::array();
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string next = i + 1 < kGroups ? "g" + std::to_string(i + 1) : "p";
+    outbounds.push_back({{"type", i % 2 == 0 ? "urltest" : "selector"},
+                         {"tag", "g" + std::to_string(i)},
+                         {"outbounds", {next}}});
+  }
+  outbounds.push_back({{"type", "direct"}, {"tag", "p"}, {"server", "127.0.0.1"},
+                       {"server_port", 1}});
+  auto config = parseCoreConfig(nlohmann::json{{"outbounds", outbounds}}.dump());
+  ASSERT_TRUE(config.has_value()) << config.error().message;
+  OutboundTable table(std::move(*config));
+  EXPECT_EQ(table.testTargets("").value().size(), 1u);
+  table.recordLatency(result("p", 3));
+  EXPECT_EQ(table.inUse(), "p");
+  const auto groups = table.groups();
+  ASSERT_EQ(groups.items_size(), kGroups);
+  EXPECT_EQ(groups.items(0).items(0).urltestdelay(), 3);
 }
 
 TEST(OutboundTableTest, TrafficCountsForTheOutboundInUse) {

@@ -63,7 +63,8 @@ class Listeners {
   Listeners() {
     for (int i = 0; i < kListeners; ++i) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+      sockaddr_in address{
+          .sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
       if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
           ::listen(fd, 4096) != 0)
         fail("cannot listen on loopback");
@@ -215,8 +216,8 @@ class Core {
     std::filesystem::create_directories(data_);
     token_ = token();
     const std::string address = "127.0.0.1:" + std::to_string(freePort());
-    char* answer = setup(data_.c_str(), data_.c_str(), "/tmp", 3, address.c_str(),
-                         token_.c_str(), 0, false);
+    char* answer =
+        setup(data_.c_str(), data_.c_str(), "/tmp", 3, address.c_str(), token_.c_str(), 0, false);
     const std::string error = answer;
     release(answer);
     if (!error.empty()) fail("setup: " + error);
@@ -263,9 +264,8 @@ class Core {
   }
   std::unique_ptr<Follower<ncore::CoreInfoResponse>> followStatus() const {
     return std::make_unique<Follower<ncore::CoreInfoResponse>>(
-        context(), [this](grpc::ClientContext& c) {
-          return stub_->CoreInfoListener(&c, ncommon::Empty());
-        });
+        context(),
+        [this](grpc::ClientContext& c) { return stub_->CoreInfoListener(&c, ncommon::Empty()); });
   }
   std::unique_ptr<Follower<ncore::OutboundGroupList>> followGroups() const {
     return std::make_unique<Follower<ncore::OutboundGroupList>>(
@@ -429,8 +429,9 @@ void latencyFigures(const Core& core, const Listeners& listeners, const std::vec
                 median(slowestRaw), fastest ? "yes" : "NO");
     std::fflush(stdout);
   }
-  std::printf("targets: core within 3x of raw; bytes within 4x of one message; max delay under 50 "
-              "ms (raw connects under 5 ms); the fastest selected\n\n");
+  std::printf(
+      "targets: core within 3x of raw; bytes within 4x of one message; max delay under 50 "
+      "ms (raw connects under 5 ms); the fastest selected\n\n");
 }
 
 // Start -> STARTED and Stop -> STOPPED on the state stream, with the local proxy listening.

@@ -1,9 +1,10 @@
 #include "core_config.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
 #include <set>
+#include <unordered_map>
+
+#include "json_depth.h"
 
 namespace vesk::standin_core {
 namespace {
@@ -93,33 +94,48 @@ std::expected<ConfiguredOutbound, std::string> readOutbound(const ordered_json& 
   return outbound;
 }
 
-// Every member must name another outbound, and groups must not contain themselves.
+// Every member must name another outbound, and groups must not contain themselves. The walk keeps
+// its own stack, so a long chain of groups cannot exhaust the thread's, and visits each outbound
+// once.
 std::expected<void, std::string> checkMembers(const std::vector<ConfiguredOutbound>& outbounds) {
-  std::map<std::string, const ConfiguredOutbound*> byTag;
-  for (const auto& outbound : outbounds) byTag[outbound.tag] = &outbound;
-  for (const auto& outbound : outbounds) {
-    for (const auto& member : outbound.members) {
-      if (!byTag.contains(member))
-        return std::unexpected("group \"" + outbound.tag + "\" names an unknown outbound \"" +
+  std::unordered_map<std::string_view, std::size_t> byTag;
+  for (std::size_t i = 0; i < outbounds.size(); ++i) byTag.emplace(outbounds[i].tag, i);
+  std::vector<std::vector<std::size_t>> members(outbounds.size());
+  for (std::size_t i = 0; i < outbounds.size(); ++i) {
+    for (const auto& member : outbounds[i].members) {
+      const auto found = byTag.find(member);
+      if (found == byTag.end())
+        return std::unexpected("group \"" + outbounds[i].tag + "\" names an unknown outbound \"" +
                                member + "\"");
+      members[i].push_back(found->second);
     }
   }
-  std::set<std::string> done;
-  std::function<bool(const ConfiguredOutbound&, std::set<std::string>&)> acyclic =
-      [&](const ConfiguredOutbound& outbound, std::set<std::string>& path) {
-        if (done.contains(outbound.tag)) return true;
-        if (!path.insert(outbound.tag).second) return false;
-        for (const auto& member : outbound.members) {
-          if (!acyclic(*byTag.at(member), path)) return false;
-        }
-        path.erase(outbound.tag);
-        done.insert(outbound.tag);
-        return true;
-      };
-  for (const auto& outbound : outbounds) {
-    std::set<std::string> path;
-    if (!acyclic(outbound, path))
-      return std::unexpected("group \"" + outbound.tag + "\" contains itself");
+  enum class Mark : unsigned char { unseen, onPath, done };
+  std::vector<Mark> marks(outbounds.size(), Mark::unseen);
+  struct Step {
+    std::size_t outbound;
+    std::size_t next;  // the next member to visit
+  };
+  std::vector<Step> path;
+  for (std::size_t root = 0; root < outbounds.size(); ++root) {
+    if (marks[root] != Mark::unseen) continue;
+    path.push_back({root, 0});
+    marks[root] = Mark::onPath;
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next == members[step.outbound].size()) {
+        marks[step.outbound] = Mark::done;
+        path.pop_back();
+        continue;
+      }
+      const std::size_t member = members[step.outbound][step.next++];
+      if (marks[member] == Mark::onPath)
+        return std::unexpected("group \"" + outbounds[root].tag + "\" contains itself");
+      if (marks[member] == Mark::unseen) {
+        marks[member] = Mark::onPath;
+        path.push_back({member, 0});
+      }
+    }
   }
   return {};
 }
@@ -129,6 +145,10 @@ std::expected<void, std::string> checkMembers(const std::vector<ConfiguredOutbou
 std::expected<CoreConfig, ConfigError> parseCoreConfig(std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
     return std::unexpected(ConfigError{ConfigErrorKind::empty, "configuration is empty"});
+  if (!withinJsonDepth(text))
+    return std::unexpected(ConfigError{
+        ConfigErrorKind::notJson,
+        "configuration is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"});
   ordered_json root = ordered_json::parse(text, nullptr, false);
   if (root.is_discarded())
     return std::unexpected(

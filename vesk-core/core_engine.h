@@ -8,20 +8,23 @@
 #include "core_config.h"
 #include "core_log.h"
 #include "core_settings.h"
+#include "descriptor_budget.h"
 #include "ncommon.pb.h"
 #include "ncore.pb.h"
 
 namespace vesk::standin_core {
 
-// The core's state machine and what runs while it is started: the outbound table, its latency
-// tests, the local proxy and the statistics. Thread-safe; every gRPC call lands here.
+class CoreSession;
+
+// The core's state machine over the session that runs while it is started. Thread-safe; every
+// gRPC call lands here.
 class CoreEngine {
  public:
   using StatusChannel = Channel<ncore::CoreInfoResponse>;
   using GroupsChannel = Channel<ncore::OutboundGroupList>;
   using StatsChannel = Channel<ncore::SystemInfo>;
 
-  explicit CoreEngine(CoreLog& log);
+  CoreEngine(CoreLog& log, DescriptorBudget budget);
   ~CoreEngine();
   CoreEngine(const CoreEngine&) = delete;
   CoreEngine& operator=(const CoreEngine&) = delete;
@@ -45,8 +48,6 @@ class CoreEngine {
   void shutdown();
 
  private:
-  struct Session;
-
   ncore::CoreInfoResponse launch(CoreConfig config, const std::string& name);
   // Moves the running session out (STOPPING is published) and stops it; the caller publishes
   // what comes next.
@@ -54,21 +55,18 @@ class CoreEngine {
   void setState(ncore::CoreState state, ncore::CoreMessageType type = ncore::EMPTY,
                 const std::string& message = {});
   ncore::CoreInfoResponse current() const;
-  // Guarded by mutex_:
-  void startTest(Session& session, std::vector<struct LatencyTarget> targets);
-  void publishGroups(Session& session);
-  ncore::SystemInfo stats(const Session& session) const;
-  void tick(Session& session);
 
   CoreLog& log_;
+  const DescriptorBudget budget_;
   std::mutex operation_;  // one start, stop or restart at a time
   mutable std::mutex mutex_;
   ncore::CoreState state_ = ncore::STOPPED;
   ncore::CoreMessageType lastType_ = ncore::EMPTY;
   std::string lastMessage_;
   CoreSettings settings_;
-  std::unique_ptr<Session> session_;
-  StatusChannel status_;
+  std::unique_ptr<CoreSession> session_;
+  // A reader that stays behind loses the oldest states first.
+  StatusChannel status_{64};
 };
 
 }  // namespace vesk::standin_core

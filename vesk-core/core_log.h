@@ -39,7 +39,8 @@ class CoreLog {
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
   ncore::CoreLogLevel fileLevel_ = ncore::INFO;
-  Channel channel_;
+  // A reader that stays behind loses the oldest lines first.
+  Channel channel_{1024};
 };
 
 }  // namespace vesk::standin_core

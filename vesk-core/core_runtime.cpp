@@ -4,6 +4,7 @@
 #include <grpcpp/server_builder.h>
 
 #include "core_services.h"
+#include "descriptor_budget.h"
 #include "socket_util.h"
 
 namespace vesk::standin_core {
@@ -21,7 +22,9 @@ std::expected<std::unique_ptr<CoreRuntime>, std::string> CoreRuntime::start(
   self.address_ = args.listenAddress;
   if (auto opened = self.log_.open(args.dataDir, args.debug ? ncore::DEBUG : ncore::INFO); !opened)
     return std::unexpected(opened.error());
-  self.engine_ = std::make_unique<CoreEngine>(self.log_);
+  // Descriptors run short in a latency test of thousands of outbounds or under a flood of proxy
+  // clients; the budget keeps enough for the listener.
+  self.engine_ = std::make_unique<CoreEngine>(self.log_, raiseDescriptorLimit());
   ServiceHooks hooks{
       .crash = [&self] { self.crash(); },
       .pause = [&self](std::chrono::milliseconds duration) { return self.pause(duration); },

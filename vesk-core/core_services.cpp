@@ -40,6 +40,7 @@ CoreService::CoreService(CoreEngine& engine, CoreLog& log, std::shared_ptr<Scena
                          std::string token, ServiceHooks hooks)
     : engine_(engine),
       log_(log),
+      refusals_(log),
       scenario_(std::move(scenario)),
       expectedAuthorization_("Bearer " + token),
       hooks_(std::move(hooks)) {}
@@ -57,7 +58,7 @@ template <class Response, class Work>
 grpc::Status CoreService::unary(grpc::ServerContext* context, const char* method,
                                 Response* response, Work&& work) {
   if (!authorized(*context)) {
-    log_.warning(std::string("refused ") + method + ": missing or wrong token");
+    refusals_.refused(method);
     return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "missing or wrong token");
   }
   const auto step = scenario_->next(method);
@@ -74,7 +75,7 @@ template <class Message, class Open, class Keep>
 grpc::Status CoreService::stream(grpc::ServerContext* context, const char* method,
                                  grpc::ServerWriter<Message>* writer, Open&& open, Keep&& keep) {
   if (!authorized(*context)) {
-    log_.warning(std::string("refused ") + method + ": missing or wrong token");
+    refusals_.refused(method);
     return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "missing or wrong token");
   }
   const auto step = scenario_->next(method);
@@ -92,7 +93,7 @@ grpc::Status CoreService::stream(grpc::ServerContext* context, const char* metho
   const bool scriptedEnd = step && step->end != ScenarioStep::End::live;
   int passed = 0;
   while (live && (!scriptedEnd || passed < step->pass)) {
-    Message item;
+    typename Channel<Message>::Item item;
     const auto wait = live->next(kPoll, item);
     if (context->IsCancelled()) return grpc::Status::CANCELLED;
     if (wait == Channel<Message>::Wait::closed) {
@@ -100,8 +101,8 @@ grpc::Status CoreService::stream(grpc::ServerContext* context, const char* metho
       if (!scriptedEnd) return grpc::Status::OK;
       break;
     }
-    if (wait == Channel<Message>::Wait::timeout || !keep(item)) continue;
-    if (!writer->Write(item)) return grpc::Status::CANCELLED;
+    if (wait == Channel<Message>::Wait::timeout || !keep(*item)) continue;
+    if (!writer->Write(*item)) return grpc::Status::CANCELLED;
     ++passed;
   }
   if (!scriptedEnd) return grpc::Status::OK;

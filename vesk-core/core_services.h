@@ -8,6 +8,7 @@
 #include "core_engine.h"
 #include "hello.grpc.pb.h"
 #include "ncore.grpc.pb.h"
+#include "refusal_log.h"
 #include "scenario.h"
 
 namespace vesk::standin_core {
@@ -64,6 +65,7 @@ class CoreService final : public ncore::Core::Service {
 
   CoreEngine& engine_;
   CoreLog& log_;
+  RefusalLog refusals_;
   std::shared_ptr<Scenario> scenario_;
   std::string expectedAuthorization_;
   ServiceHooks hooks_;

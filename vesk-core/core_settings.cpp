@@ -2,9 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_depth.h"
+
 namespace vesk::standin_core {
 
 std::expected<CoreSettings, std::string> parseCoreSettings(std::string_view json) {
+  if (!withinJsonDepth(json))
+    return std::unexpected("settings are nested more than " + std::to_string(kMaxJsonDepth) +
+                           " levels deep");
   const auto root = nlohmann::json::parse(json, nullptr, false);
   if (root.is_discarded() || !root.is_object())
     return std::unexpected("settings are not a JSON object");

@@ -1,9 +1,11 @@
 #include "http_proxy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -15,6 +17,8 @@ namespace {
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr auto kHeadTimeout = std::chrono::seconds(30);
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
+constexpr auto kFirstBackoff = std::chrono::milliseconds(10);
+constexpr auto kLastBackoff = std::chrono::milliseconds(1000);
 
 // Reads up to the end of the request head; `head` may hold bytes after it.
 bool readHead(int fd, std::string& head, std::size_t& headEnd) {
@@ -44,6 +48,8 @@ std::expected<void, std::string> HttpProxy::listen(const std::string& host, std:
   auto fd = listenTcp(host, port);
   if (!fd) return std::unexpected(fd.error());
   listener_ = std::move(*fd);
+  // A client gone between the poll and the accept must not block the loop.
+  fcntl(listener_.get(), F_SETFL, fcntl(listener_.get(), F_GETFL) | O_NONBLOCK);
   stopping_ = false;
   acceptor_ = std::jthread([this](std::stop_token stop) { acceptLoop(stop); });
   return {};
@@ -57,6 +63,7 @@ void HttpProxy::stop() {
   }
   if (acceptor_.joinable()) {
     acceptor_.request_stop();
+    wake_.wake();
     acceptor_.join();
   }
   std::list<std::unique_ptr<Worker>> workers;
@@ -71,19 +78,44 @@ void HttpProxy::stop() {
   listener_.reset();
 }
 
+void HttpProxy::pause(std::chrono::milliseconds duration) const {
+  pollfd waiting{wake_.get(), POLLIN, 0};
+  poll(&waiting, 1, static_cast<int>(duration.count()));
+}
+
 void HttpProxy::acceptLoop(std::stop_token stop) {
+  auto backoff = kFirstBackoff;
   while (!stop.stop_requested()) {
-    pollfd waiting{listener_.get(), POLLIN, 0};
-    if (poll(&waiting, 1, 100) <= 0) continue;
+    pollfd waiting[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+    if (poll(waiting, 2, wake_.get() >= 0 ? -1 : 1000) <= 0 || waiting[1].revents != 0) continue;
     UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!client) continue;
+    if (!client) {
+      // Out of descriptors or memory: the connection waits in the queue while the loop waits
+      // too, instead of spinning on a listener that stays readable.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        pause(backoff);
+        backoff = std::min(backoff * 2, kLastBackoff);
+      }
+      continue;
+    }
+    backoff = kFirstBackoff;
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     std::erase_if(workers_, [](const auto& worker) { return worker->done.load(); });
+    if (active_ >= maxClients_) {
+      const auto answer = proxyAnswer(503, "Service Unavailable");
+      ::send(client.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      continue;
+    }
+    ++active_;
     auto worker = std::make_unique<Worker>();
     Worker* self = worker.get();
     worker->thread = std::jthread([this, self, fd = std::move(client)](std::stop_token s) mutable {
       serve(std::move(fd), s);
+      {
+        std::lock_guard lock(mutex_);
+        --active_;
+      }
       self->done = true;
     });
     workers_.push_back(std::move(worker));

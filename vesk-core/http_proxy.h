@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <list>
@@ -22,10 +23,12 @@ struct ProxyCounters {
 };
 
 // The plain HTTP proxy of the mixed port: CONNECT tunnels and absolute-URI requests, each
-// connected directly to the server asked for. One thread per client connection.
+// connected directly to the server asked for. One thread per client connection, at most
+// `maxClients` of them: a client beyond that is answered 503 and closed at once, so other local
+// users cannot starve the process of descriptors or threads.
 class HttpProxy {
  public:
-  HttpProxy() = default;
+  explicit HttpProxy(std::size_t maxClients) : maxClients_(maxClients) {}
   ~HttpProxy();
   HttpProxy(const HttpProxy&) = delete;
   HttpProxy& operator=(const HttpProxy&) = delete;
@@ -43,16 +46,21 @@ class HttpProxy {
   };
 
   void acceptLoop(std::stop_token stop);
+  // Waits `duration`, or less when stop() wakes the loop.
+  void pause(std::chrono::milliseconds duration) const;
   void serve(UniqueFd client, std::stop_token stop);
   void relay(int client, int upstream);
   // Keeps `fd` known so stop() can break its blocking calls; false once stopping.
   bool track(int fd);
   void untrack(int fd);
 
+  const std::size_t maxClients_;
   UniqueFd listener_;
+  WakeFd wake_;
   std::jthread acceptor_;
   std::mutex mutex_;
   bool stopping_ = false;
+  std::size_t active_ = 0;  // client threads not yet done
   std::set<int> open_;
   std::list<std::unique_ptr<Worker>> workers_;
   ProxyCounters counters_;

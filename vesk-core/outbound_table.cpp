@@ -1,7 +1,6 @@
 #include "outbound_table.h"
 
 #include <algorithm>
-#include <set>
 
 #include <arpa/inet.h>
 
@@ -70,16 +69,46 @@ std::string countryCodeOfFlag(const std::string& text) {
 }
 
 OutboundTable::OutboundTable(CoreConfig config) {
+  entries_.reserve(config.outbounds.size());
   for (auto& outbound : config.outbounds) {
-    Entry entry{.outbound = std::move(outbound)};
-    if (entry.outbound.isGroup()) {
-      entry.selected = entry.outbound.defaultMember.empty() ? entry.outbound.members.front()
-                                                            : entry.outbound.defaultMember;
-    }
-    byTag_[entry.outbound.tag] = entries_.size();
+    const std::size_t index = entries_.size();
+    byTag_.emplace(outbound.tag, index);
+    Entry entry{.outbound = std::move(outbound), .leaf = index};
+    if (!entry.outbound.isGroup()) fillIpinfo(entry.ipinfo, entry.outbound);
     entries_.push_back(std::move(entry));
   }
+  for (auto& e : entries_) {
+    for (const auto& member : e.outbound.members) e.members.push_back(byTag_.at(member));
+    if (!e.outbound.isGroup()) continue;
+    const std::string& first =
+        e.outbound.defaultMember.empty() ? e.outbound.members.front() : e.outbound.defaultMember;
+    e.selected = byTag_.at(first);
+  }
   groups_ = std::move(config.groups);
+
+  // Members before the groups that hold them: a walk that finishes each group after its members.
+  // The configuration has no loops, so marking a group when first reached is enough.
+  std::vector<bool> reached(entries_.size(), false);
+  std::vector<std::pair<std::size_t, std::size_t>> path;  // group, next member to visit
+  for (std::size_t root : groups_) {
+    if (reached[root]) continue;
+    reached[root] = true;
+    path.emplace_back(root, 0);
+    while (!path.empty()) {
+      auto& [at, next] = path.back();
+      if (next == entries_[at].members.size()) {
+        innerFirst_.push_back(at);
+        path.pop_back();
+        continue;
+      }
+      const std::size_t member = entries_[at].members[next++];
+      if (entries_[member].outbound.isGroup() && !reached[member]) {
+        reached[member] = true;
+        path.emplace_back(member, 0);
+      }
+    }
+  }
+  settle();
 }
 
 const OutboundTable::Entry* OutboundTable::findGroup(const std::string& groupTag) const {
@@ -89,33 +118,26 @@ const OutboundTable::Entry* OutboundTable::findGroup(const std::string& groupTag
   return &entries_[found->second];
 }
 
-const OutboundTable::Entry& OutboundTable::leafOf(const std::string& tag) const {
-  const Entry* current = &entry(tag);
-  while (current->outbound.isGroup()) current = &entry(current->selected);
-  return *current;
-}
-
-ncore::OutboundInfo OutboundTable::info(const Entry& e, const std::string& parentSelected) const {
-  const Entry& leaf = leafOf(e.outbound.tag);
+ncore::OutboundInfo OutboundTable::info(const Entry& e, std::size_t parentSelected) const {
+  const Entry& leaf = entries_[e.leaf];
   ncore::OutboundInfo out;
   out.set_tag(e.outbound.tag);
   out.set_type(e.outbound.type);
   out.set_tagdisplay(displayTag(e.outbound.tag));
-  out.set_isselected(e.outbound.tag == parentSelected);
+  out.set_isselected(&e == &entries_[parentSelected]);
   out.set_isvisible(e.outbound.tag.find("§hide§") == std::string::npos);
   if (e.outbound.isGroup()) {
+    const std::string& selected = entries_[e.selected].outbound.tag;
     out.set_isgroup(true);
-    out.set_groupselectedtag(e.selected);
-    out.set_groupselectedtagdisplay(displayTag(e.selected));
+    out.set_groupselectedtag(selected);
+    out.set_groupselectedtagdisplay(displayTag(selected));
   } else if (e.outbound.hasServer()) {
     out.set_host(e.outbound.server);
     out.set_port(e.outbound.serverPort);
   }
   out.set_urltestdelay(leaf.delay);
   if (leaf.testedAt) setTime(*out.mutable_urltesttime(), *leaf.testedAt);
-  ncore::IpInfo ipinfo;
-  fillIpinfo(ipinfo, leaf.outbound);
-  if (ipinfo.ByteSizeLong() > 0) *out.mutable_ipinfo() = std::move(ipinfo);
+  if (leaf.ipinfo.ByteSizeLong() > 0) *out.mutable_ipinfo() = leaf.ipinfo;
   out.set_upload(leaf.upload);
   out.set_download(leaf.download);
   return out;
@@ -125,9 +147,10 @@ ncore::OutboundGroup OutboundTable::group(const Entry& e) const {
   ncore::OutboundGroup out;
   out.set_tag(e.outbound.tag);
   out.set_type(e.outbound.type);
-  out.set_selected(e.selected);
+  out.set_selected(entries_[e.selected].outbound.tag);
   out.set_selectable(e.outbound.type == "selector");
-  for (const auto& member : e.outbound.members) *out.add_items() = info(entry(member), e.selected);
+  out.mutable_items()->Reserve(static_cast<int>(e.members.size()));
+  for (std::size_t member : e.members) *out.add_items() = info(entries_[member], e.selected);
   return out;
 }
 
@@ -140,76 +163,86 @@ ncore::OutboundGroupList OutboundTable::groups() const {
 ncore::OutboundGroupList OutboundTable::mainGroups() const {
   const Entry& live = entries_[groups_.front()];
   const Entry* inner = &live;
-  while (entry(inner->selected).outbound.isGroup()) inner = &entry(inner->selected);
+  while (entries_[inner->selected].outbound.isGroup()) inner = &entries_[inner->selected];
   ncore::OutboundGroupList list;
   ncore::OutboundGroup& out = *list.add_items();
   out.set_tag(live.outbound.tag);
   out.set_type(live.outbound.type);
-  out.set_selected(live.selected);
+  out.set_selected(entries_[live.selected].outbound.tag);
   out.set_selectable(live.outbound.type == "selector");
-  auto& item = *out.add_items() = info(*inner, inner->outbound.tag);
+  auto& item = *out.add_items() = info(*inner, static_cast<std::size_t>(inner - entries_.data()));
   item.set_isselected(true);
   return list;
-}
-
-void OutboundTable::collectTargets(const Entry& e, std::vector<LatencyTarget>& out) const {
-  if (e.outbound.isGroup()) {
-    for (const auto& member : e.outbound.members) collectTargets(entry(member), out);
-  } else if (e.outbound.hasServer() &&
-             std::ranges::none_of(out, [&](const auto& t) { return t.tag == e.outbound.tag; })) {
-    out.push_back(LatencyTarget{e.outbound.tag, e.outbound.server, e.outbound.serverPort});
-  }
 }
 
 std::expected<std::vector<LatencyTarget>, std::string> OutboundTable::testTargets(
     const std::string& groupTag) const {
   const Entry* found = findGroup(groupTag);
   if (found == nullptr) return std::unexpected("no outbound group [" + groupTag + "]");
+  // Members in their order, depth first, each outbound once.
   std::vector<LatencyTarget> out;
-  collectTargets(*found, out);
+  std::vector<bool> reached(entries_.size(), false);
+  std::vector<std::pair<std::size_t, std::size_t>> path;  // group, next member to visit
+  const auto start = static_cast<std::size_t>(found - entries_.data());
+  reached[start] = true;
+  path.emplace_back(start, 0);
+  while (!path.empty()) {
+    auto& [at, next] = path.back();
+    if (next == entries_[at].members.size()) {
+      path.pop_back();
+      continue;
+    }
+    const std::size_t member = entries_[at].members[next++];
+    if (reached[member]) continue;
+    reached[member] = true;
+    const Entry& e = entries_[member];
+    if (e.outbound.isGroup()) {
+      path.emplace_back(member, 0);
+    } else if (e.outbound.hasServer()) {
+      out.push_back(LatencyTarget{e.outbound.tag, e.outbound.server, e.outbound.serverPort});
+    }
+  }
   return out;
 }
 
 std::vector<LatencyTarget> OutboundTable::allTargets() const {
   std::vector<LatencyTarget> out;
   for (const auto& e : entries_) {
-    if (!e.outbound.isGroup()) collectTargets(e, out);
+    if (!e.outbound.isGroup() && e.outbound.hasServer())
+      out.push_back(LatencyTarget{e.outbound.tag, e.outbound.server, e.outbound.serverPort});
   }
   return out;
 }
 
-void OutboundTable::recordLatency(const LatencyResult& result) {
-  const auto found = byTag_.find(result.tag);
-  if (found == byTag_.end()) return;
-  Entry& e = entries_[found->second];
-  e.delay = result.delayMs;
-  e.testedAt = result.at;
-  pickFastest();
+void OutboundTable::recordLatencies(std::span<const LatencyResult> results) {
+  for (const auto& result : results) {
+    const auto found = byTag_.find(result.tag);
+    if (found == byTag_.end()) continue;
+    Entry& e = entries_[found->second];
+    e.delay = result.delayMs;
+    e.testedAt = result.at;
+  }
+  settle();
 }
 
-void OutboundTable::pickFastest() {
-  // Inner groups first, so an outer urltest group compares settled members; repeat to a fixpoint
-  // since groups may be listed in any order.
-  for (std::size_t round = 0; round < groups_.size(); ++round) {
-    bool changed = false;
-    for (std::size_t index : groups_) {
-      Entry& g = entries_[index];
-      if (g.outbound.type != "urltest") continue;
-      const std::string* best = nullptr;
+void OutboundTable::settle() {
+  for (std::size_t index : innerFirst_) {
+    Entry& g = entries_[index];
+    if (g.outbound.type == "urltest") {
+      // The current pick stays on a tie, so equal results do not make the group flap.
+      const int current = entries_[entries_[g.selected].leaf].delay;
+      std::optional<std::size_t> best;
       int bestDelay = 0;
-      for (const auto& member : g.outbound.members) {
-        const int delay = leafOf(member).delay;
-        if (measuredDelay(delay) && (best == nullptr || delay < bestDelay)) {
-          best = &member;
+      for (std::size_t member : g.members) {
+        const int delay = entries_[entries_[member].leaf].delay;
+        if (measuredDelay(delay) && (!best || delay < bestDelay)) {
+          best = member;
           bestDelay = delay;
         }
       }
-      if (best != nullptr && g.selected != *best) {
-        g.selected = *best;
-        changed = true;
-      }
+      if (best && !(measuredDelay(current) && current == bestDelay)) g.selected = *best;
     }
-    if (!changed) break;
+    g.leaf = entries_[g.selected].leaf;
   }
 }
 
@@ -219,19 +252,22 @@ std::expected<void, std::string> OutboundTable::select(const std::string& groupT
   if (found == nullptr) return std::unexpected("no outbound group [" + groupTag + "]");
   if (found->outbound.type != "selector")
     return std::unexpected("group [" + found->outbound.tag + "] is not selectable");
-  if (std::ranges::find(found->outbound.members, outboundTag) == found->outbound.members.end())
+  const auto member = std::ranges::find_if(
+      found->members, [&](std::size_t m) { return entries_[m].outbound.tag == outboundTag; });
+  if (member == found->members.end())
     return std::unexpected("[" + outboundTag + "] is not in group [" + found->outbound.tag + "]");
-  entry(found->outbound.tag).selected = outboundTag;
+  entries_[static_cast<std::size_t>(found - entries_.data())].selected = *member;
+  settle();
   return {};
 }
 
 std::string OutboundTable::inUse() const {
-  return leafOf(entries_[groups_.front()].outbound.tag).outbound.tag;
+  return entries_[entries_[groups_.front()].leaf].outbound.tag;
 }
 
 void OutboundTable::addTraffic(std::int64_t upload, std::int64_t download) {
   if (upload == 0 && download == 0) return;
-  Entry& leaf = entry(inUse());
+  Entry& leaf = entries_[entries_[groups_.front()].leaf];
   leaf.upload += upload;
   leaf.download += download;
 }

@@ -1,8 +1,11 @@
 #include "scenario.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -10,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hello.pb.h"
+#include "json_depth.h"
 #include "ncommon.pb.h"
 #include "ncore.pb.h"
 
@@ -57,18 +61,46 @@ std::expected<std::shared_ptr<const google::protobuf::Message>, std::string> toM
   return message;
 }
 
+// A whole number from `lowest` to `highest`, or none.
+std::optional<long long> wholeNumber(const json& value, long long lowest, long long highest) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(highest)) return std::nullopt;
+    return number >= static_cast<std::uint64_t>(std::max(lowest, 0LL))
+               ? std::optional<long long>(static_cast<long long>(number))
+               : std::nullopt;
+  }
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto number = value.get<long long>();
+  if (number < lowest || number > highest) return std::nullopt;
+  return number;
+}
+
+std::expected<bool, std::string> toFlag(const json& step, const char* key) {
+  const auto found = step.find(key);
+  if (found == step.end()) return false;
+  if (!found->is_boolean()) return Failure("\"" + std::string(key) + "\" is true or false");
+  return found->get<bool>();
+}
+
 std::expected<ScriptedStatus, std::string> toStatus(const json& value) {
-  if (!value.is_object() || !value.contains("code") || !value["code"].is_number_integer())
+  if (!value.is_object() || !value.contains("code"))
     return Failure("a status is an object with a \"code\"");
-  ScriptedStatus status{value["code"].get<int>(), value.value("message", std::string())};
-  if (status.code < 1 || status.code > 16) return Failure("a status code is from 1 to 16");
+  const auto code = wholeNumber(value["code"], 1, 16);
+  if (!code) return Failure("a status code is from 1 to 16");
+  ScriptedStatus status{static_cast<int>(*code), {}};
+  if (const auto message = value.find("message"); message != value.end()) {
+    if (!message->is_string()) return Failure("a status message is a text");
+    status.message = message->get<std::string>();
+  }
   return status;
 }
 
 std::expected<std::chrono::milliseconds, std::string> toMillis(const json& value) {
-  if (!value.is_number_integer() || value.get<long long>() < 0)
-    return Failure("a time is a whole number of milliseconds");
-  return std::chrono::milliseconds(value.get<long long>());
+  // A day at most, which keeps every deadline made from it representable.
+  const auto millis = wholeNumber(value, 0, 24LL * 60 * 60 * 1000);
+  if (!millis) return Failure("a time is a whole number of milliseconds");
+  return std::chrono::milliseconds(*millis);
 }
 
 std::expected<ScenarioStep, std::string> toStep(const json& value, const MethodShape& shape) {
@@ -87,20 +119,24 @@ std::expected<ScenarioStep, std::string> toStep(const json& value, const MethodS
     if (!delay) return Failure(delay.error());
     step.delay = *delay;
   }
-  step.shutdown = value.value("shutdown", false);
+  auto shutdown = toFlag(value, "shutdown");
+  if (!shutdown) return Failure(shutdown.error());
+  step.shutdown = *shutdown;
   if (value.contains("status")) {
     auto status = toStatus(value["status"]);
     if (!status) return Failure(status.error());
     step.status = *status;
   }
   if (shape.kind == Kind::text) {
+    auto null = toFlag(value, "null");
+    if (!null) return Failure(null.error());
     if (value.contains("answer")) step.text = value["answer"].dump();
     if (value.contains("text")) {
       if (!value["text"].is_string()) return Failure("\"text\" must be a text");
       step.text = value["text"].get<std::string>();
     }
-    if (value.value("null", false)) step.text.reset();
-    if (!value.contains("answer") && !value.contains("text") && !value.value("null", false))
+    if (*null) step.text.reset();
+    if (!value.contains("answer") && !value.contains("text") && !*null)
       return Failure("give \"answer\", \"text\" or \"null\"");
     return step;
   }
@@ -139,10 +175,10 @@ std::expected<ScenarioStep, std::string> toStep(const json& value, const MethodS
     }
   }
   if (value.contains("pass")) {
-    if (!value["pass"].is_number_integer() || value["pass"].get<int>() < 0)
-      return Failure("\"pass\" is a count");
+    const auto pass = wholeNumber(value["pass"], 0, std::numeric_limits<int>::max());
+    if (!pass) return Failure("\"pass\" is a count");
     if (step.end == ScenarioStep::End::live) return Failure("\"pass\" needs an \"end\"");
-    step.pass = value["pass"].get<int>();
+    step.pass = static_cast<int>(*pass);
   }
   return step;
 }
@@ -162,6 +198,8 @@ std::expected<std::shared_ptr<Scenario>, std::string> Scenario::fromEnvironment(
 }
 
 std::expected<std::shared_ptr<Scenario>, std::string> Scenario::parse(std::string_view text) {
+  if (!withinJsonDepth(text))
+    return Failure("nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
   const json root = json::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) return Failure("not a JSON object");
   auto scenario = std::make_shared<Scenario>();

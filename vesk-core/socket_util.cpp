@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,15 +44,19 @@ std::expected<UniqueFd, std::string> connectOne(const addrinfo& address,
   if (!fd) return std::unexpected(errnoText());
   if (connect(fd.get(), address.ai_addr, address.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) return std::unexpected(errnoText());
+    // A stop breaks the handshake off, which wakes the poll below.
+    const std::stop_callback cut(stop, [&fd] { ::shutdown(fd.get(), SHUT_RDWR); });
     pollfd waiting{.fd = fd.get(), .events = POLLOUT, .revents = 0};
     int ready = 0;
     while (ready == 0) {
       if (stop.stop_requested()) return std::unexpected("cancelled");
-      if (std::chrono::steady_clock::now() >= deadline)
-        return std::unexpected("connection timed out");
-      ready = poll(&waiting, 1, 100);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::unexpected("connection timed out");
+      ready = poll(&waiting, 1, static_cast<int>(left.count()) + 1);
       if (ready < 0 && errno == EINTR) ready = 0;
     }
+    if (stop.stop_requested()) return std::unexpected("cancelled");
     if (ready < 0) return std::unexpected(errnoText());
     int error = 0;
     socklen_t length = sizeof error;
@@ -70,6 +75,18 @@ std::expected<UniqueFd, std::string> connectOne(const addrinfo& address,
 void UniqueFd::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+}
+
+WakeFd::WakeFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void WakeFd::wake() const {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(fd_.get(), &one, sizeof one);
+}
+
+void WakeFd::drain() const {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(fd_.get(), &count, sizeof count);
 }
 
 std::string errnoText() { return std::strerror(errno); }

@@ -34,6 +34,19 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// An event descriptor that a waiting poll includes, so another thread can wake it at once.
+class WakeFd {
+ public:
+  WakeFd();
+  int get() const { return fd_.get(); }
+  void wake() const;
+  // Takes back the wakes so far; the next poll waits again.
+  void drain() const;
+
+ private:
+  UniqueFd fd_;
+};
+
 // "host:port", "[v6]:port"; the port must be 1 to 65535.
 struct HostPort {
   std::string host;
@@ -45,7 +58,7 @@ std::expected<HostPort, std::string> splitHostPort(const std::string& text);
 std::string errnoText();
 
 // A blocking TCP socket connected to host:port, trying each resolved address until `timeout`
-// passes or `stop` is requested.
+// passes or `stop` is requested (which cuts a connect short at once).
 std::expected<UniqueFd, std::string> connectTcp(const std::string& host, std::uint16_t port,
                                                 std::chrono::milliseconds timeout,
                                                 std::stop_token stop = {});

@@ -99,8 +99,8 @@ TEST(CoreConfigTest, NestingIsBoundedAtParseTime) {
     EXPECT_EQ(refused.error().message, "configuration is nested more than 128 levels deep");
   }
   // Brackets inside texts are text.
-  const auto quoted = parseCoreConfig(
-      R"({"outbounds":[{"type":"direct","tag":"[[\"{{"}],"x":")" + std::string(500, '[') + "\"}");
+  const auto quoted = parseCoreConfig(R"({"outbounds":[{"type":"direct","tag":"[[\"{{"}],"x":")" +
+                                      std::string(500, '[') + "\"}");
   EXPECT_TRUE(quoted.has_value());
 }
 
@@ -132,9 +132,9 @@ TEST(CoreSettingsTest, TakesTheMixedPortAndTheTestInterval) {
             "\"mixed-port\" must be an integer from 0 to 65535");
   EXPECT_EQ(parseCoreSettings(R"({"url-test-interval":-1})").error(),
             "\"url-test-interval\" must be a whole number of seconds");
-  EXPECT_EQ(parseCoreSettings(R"({"x":)" + std::string(200, '[') + std::string(200, ']') + "}")
-                .error(),
-            "settings are nested more than 128 levels deep");
+  EXPECT_EQ(
+      parseCoreSettings(R"({"x":)" + std::string(200, '[') + std::string(200, ']') + "}").error(),
+      "settings are nested more than 128 levels deep");
 }
 
 }  // namespace

@@ -138,9 +138,8 @@ TEST_F(CoreOutboundsTest, ALadderOfGroupsStartsTestsAndStops) {
   ASSERT_TRUE(connection->urlTest("", &tested).ok());
   EXPECT_EQ(tested.code(), ncommon::OK);
   auto groups = watchGroups(false);
-  const auto list = groups->waitFor([](const ncore::OutboundGroupList& l) {
-    return l.items(0).items(0).urltestdelay() > 0;
-  });
+  const auto list = groups->waitFor(
+      [](const ncore::OutboundGroupList& l) { return l.items(0).items(0).urltestdelay() > 0; });
   ASSERT_TRUE(list.has_value());
   EXPECT_EQ(list->items_size(), 81);
   ASSERT_TRUE(connection->stop(&answer).ok());
@@ -170,9 +169,8 @@ TEST_F(CoreOutboundsTest, SelectionAnswersAtOnceAndIsResent) {
   EXPECT_TRUE(item(list->items(0), "Closed")->isselected());
   EXPECT_FALSE(item(list->items(0), "auto")->isselected());
   // The outbound in use is the first item of the first main group: the group that picks it.
-  const auto inUse = main->waitFor([](const ncore::OutboundGroupList& l) {
-    return l.items(0).selected() == "Closed";
-  });
+  const auto inUse = main->waitFor(
+      [](const ncore::OutboundGroupList& l) { return l.items(0).selected() == "Closed"; });
   ASSERT_TRUE(inUse.has_value());
   EXPECT_EQ(inUse->items_size(), 1);
   EXPECT_EQ(inUse->items(0).tag(), "select");

@@ -167,11 +167,9 @@ TEST_F(CoreProxyTest, ConnectionsBeyondTheBoundAreRefused) {
     idle.push_back(connectLoopback(mixedPort));
     ASSERT_GE(idle.back(), 0);
   }
-  ASSERT_TRUE(stats
-                  ->waitFor([](const ncore::SystemInfo& info) {
-                    return info.connectionsin() == kBound;
-                  })
-                  .has_value());
+  ASSERT_TRUE(
+      stats->waitFor([](const ncore::SystemInfo& info) { return info.connectionsin() == kBound; })
+          .has_value());
   const int extra = connectLoopback(mixedPort);
   ASSERT_GE(extra, 0);
   EXPECT_TRUE(sendAndRead(extra, "").starts_with("HTTP/1.1 503 Service Unavailable\r\n"));
@@ -185,11 +183,9 @@ TEST_F(CoreProxyTest, ConnectionsBeyondTheBoundAreRefused) {
   // A place given back is taken by the next client.
   ::close(idle.back());
   idle.pop_back();
-  ASSERT_TRUE(stats
-                  ->waitFor([](const ncore::SystemInfo& info) {
-                    return info.connectionsin() < kBound;
-                  })
-                  .has_value());
+  ASSERT_TRUE(
+      stats->waitFor([](const ncore::SystemInfo& info) { return info.connectionsin() < kBound; })
+          .has_value());
   const int next = connectLoopback(mixedPort);
   EXPECT_TRUE(sendAndRead(next, "hello\r\n\r\n").starts_with("HTTP/1.1 400 Bad Request\r\n"));
   ::close(next);

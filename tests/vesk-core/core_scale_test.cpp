@@ -43,7 +43,11 @@ std::function<bool(const ncore::OutboundGroupList&)> testedAfter(const Timestamp
   };
 }
 
-Timestamp now() { return google::protobuf::util::TimeUtil::GetCurrentTime(); }
+Timestamp now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return google::protobuf::util::TimeUtil::NanosecondsToTimestamp(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+}
 
 // Fires `count` UrlTest calls on `tag` at once, each on its own thread.
 void urlTestAtOnce(const CoreConnection& connection, const std::string& tag, int count) {

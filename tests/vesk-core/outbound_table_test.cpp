@@ -93,8 +93,8 @@ TEST(OutboundTableTest, ALongChainOfGroupsIsWalkedOnce) {
                          {"tag", "g" + std::to_string(i)},
                          {"outbounds", {next}}});
   }
-  outbounds.push_back({{"type", "direct"}, {"tag", "p"}, {"server", "127.0.0.1"},
-                       {"server_port", 1}});
+  outbounds.push_back(
+      {{"type", "direct"}, {"tag", "p"}, {"server", "127.0.0.1"}, {"server_port", 1}});
   auto config = parseCoreConfig(nlohmann::json{{"outbounds", outbounds}}.dump());
   ASSERT_TRUE(config.has_value()) << config.error().message;
   OutboundTable table(std::move(*config));

@@ -23,12 +23,16 @@
 #include "startup/startup_step.h"
 #include "ui/about/describe_app_info.h"
 #include "ui/autostart/auto_start_notifier.h"
+#include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
+#include "ui/root/startup_error_view.h"
 #include "ui/tray/system_tray_notifier.h"
 #include "ui/window/window_notifier.h"
 #include "ui/window/window_preferences.h"
 #include "updates/rulesets/ruleset_store.h"
 #include "vesk/engine/view_host.h"
+
+#include <QQuickWindow>
 
 namespace vesk::app {
 
@@ -80,6 +84,21 @@ void reportUnknownArguments(const std::vector<std::string>& arguments) {
       continue;
     namedLogger("bootstrap").warning("ignoring unknown launch argument [" + argument + "]");
   }
+}
+
+// A failed mandatory step leaves the error view in the window instead of a black one that never
+// draws: the step's name, the error's text without addresses or tokens, and Quit.
+void showStartupError(VeskEngineRef engine, std::exception_ptr error) {
+  auto* view = engine::viewHostOf(engine);
+  if (!view) return;
+  auto step = foundation::lastFailedStartupStep();
+  if (step.empty()) step = "start-up";
+  ui::registerQmlModules();
+  auto errorView = std::make_unique<ui::StartupErrorView>(
+      QString::fromStdString(step), ui::presentableStartupError(foundation::errorText(error)));
+  if (!errorView->attach(*view)) return;
+  appSession().rootView = std::move(errorView);
+  view->window()->show();
 }
 
 }  // namespace
@@ -193,6 +212,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   session.child = std::make_unique<foundation::ProviderContainer>(
       std::vector<foundation::Override>{}, session.root.get());
   if (view) {
+    ui::registerQmlModules();
     auto appRoot = std::make_unique<ui::AppRoot>(*session.child, *view);
     session.keptAlive.push_back(applyLocale(*session.child, *appRoot));
     appRoot->attach();
@@ -209,7 +229,9 @@ QCoro::Task<void> appMain(VeskEngineRef engine, std::vector<std::string> launchA
   try {
     co_await runStartup(engine, std::move(launchArgs));
   } catch (...) {
-    foundation::reportUnhandledError(std::current_exception());
+    const auto error = std::current_exception();
+    foundation::reportUnhandledError(error);
+    showStartupError(engine, error);
   }
 }
 

@@ -1,9 +1,21 @@
 #include "startup/startup_step.h"
 
 namespace vesk::foundation {
+namespace {
+
+std::string& failedStep() {
+  static std::string name;
+  return name;
+}
+
+}  // namespace
+
+const std::string& lastFailedStartupStep() { return failedStep(); }
+
 namespace detail {
 
 void logStepStart(const std::string& name) {
+  failedStep().clear();
   namedLogger("bootstrap").info("initializing [" + name + "]");
 }
 
@@ -15,6 +27,7 @@ void logStepDone(const std::string& name, std::chrono::steady_clock::time_point 
 }
 
 void logStepFailed(const std::string& name, std::exception_ptr error) {
+  failedStep() = name;
   namedLogger("bootstrap").error("[" + name + "] error initializing", errorText(error));
 }
 

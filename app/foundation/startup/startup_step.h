@@ -47,6 +47,10 @@ QCoro::Task<T> runStartupStep(std::string name, std::function<QCoro::Task<T>()> 
   std::rethrow_exception(failure);
 }
 
+// The name of the step whose failure was the last thing start-up did; empty once another step
+// has begun since.
+const std::string& lastFailedStartupStep();
+
 // Runs an optional step through runStartupStep and swallows its failure.
 QCoro::Task<void> runOptionalStartupStep(std::string name,
                                          std::function<QCoro::Task<void>()> action,

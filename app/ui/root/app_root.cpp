@@ -7,14 +7,15 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "account/notices/in_app_notification_controller.h"
 #include "account/watch/account_services.h"
+#include "i18n/translations.h"
 #include "logging/logger.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
-#include "ui/router/app_router.h"
+#include "ui/root/texts.h"
 #include "ui/theme/app_theme_mode.h"
 #include "ui/theme/breakpoint_notifier.h"
+#include "ui/theme/theme.h"
 #include "ui/tray/system_tray_notifier.h"
 #include "updates/app_update/update_services.h"
 #include "vesk/engine/view_host.h"
@@ -44,19 +45,51 @@ QString lifecycleName(Qt::ApplicationState state) {
   return "detached";
 }
 
+Theme::Mode themeModeOf(AppThemeMode mode) {
+  switch (mode) {
+    case AppThemeMode::light:
+      return Theme::Mode::light;
+    case AppThemeMode::dark:
+      return Theme::Mode::dark;
+    case AppThemeMode::system:
+      break;
+  }
+  return Theme::Mode::system;
+}
+
 }  // namespace
 
+std::optional<QString> attachQmlView(engine::ViewHost& view, const QString& typeName,
+                                     const QVariantMap& properties) {
+  auto* engine = view.qmlEngine();
+  engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Ui/qml/%1.qml").arg(typeName)));
+  auto* object = component.createWithInitialProperties(properties);
+  auto* item = qobject_cast<QQuickItem*>(object);
+  if (!item) {
+    delete object;
+    return component.errorString();
+  }
+  view.attachRootItem(item);
+  return std::nullopt;
+}
+
 AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& view)
-    : container_(container), view_(view) {
-  routeName_ = container_.read(goRouterNotiferProvider);
-  subscriptions_.push_back(container_.listen(goRouterNotiferProvider,
-                                             [this](const std::string*, const std::string& route) {
-                                               routeName_ = route;
-                                               emit routeChanged();
-                                             }));
-  subscriptions_.push_back(
-      container_.listen(themePreferencesProvider,
-                        [this](const AppThemeMode*, const AppThemeMode&) { emit themeChanged(); }));
+    : container_(container),
+      view_(view),
+      router_(container_.read(routerProvider)),
+      dialogs_(container_.read(dialogNotifierProvider)),
+      toasts_(container_.read(account::inAppNotificationControllerProvider)) {
+  applyThemeMode(false);
+  subscriptions_.push_back(container_.listen(
+      themePreferencesProvider,
+      [this](const AppThemeMode*, const AppThemeMode&) { applyThemeMode(true); }));
+  subscriptions_.push_back(container_.listen(
+      i18n::translationsProvider,
+      [](const auto*, const foundation::AsyncValue<std::shared_ptr<const i18n::AppTexts>>& next) {
+        if (next.hasValue() && !next.hasError()) Texts::instance().setTexts(*next.valueOrNone());
+      },
+      true));
   subscriptions_.push_back(
       keepAlive(container_, profiles::foregroundProfilesUpdateNotifierProvider));
   subscriptions_.push_back(container_.listen(
@@ -68,8 +101,13 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
 }
 
 AppRoot::~AppRoot() {
+  if (dialogs_) dialogs_->setAttached(false);
   profileServices_.clear();
   subscriptions_.clear();
+}
+
+void AppRoot::applyThemeMode(bool animate) {
+  Theme::instance().setMode(themeModeOf(container_.read(themePreferencesProvider)), animate);
 }
 
 void AppRoot::followProfilePresence(bool hasProfile) {
@@ -87,42 +125,28 @@ void AppRoot::followProfilePresence(bool hasProfile) {
 }
 
 void AppRoot::attach() {
-  auto* engine = view_.qmlEngine();
-  engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Ui/AppRoot.qml")));
-  auto* object =
-      component.createWithInitialProperties({{"root", QVariant::fromValue<QObject*>(this)}});
-  auto* item = qobject_cast<QQuickItem*>(object);
-  if (!item) {
+  if (const auto error =
+          attachQmlView(view_, QStringLiteral("RootView"), {{"root", QVariant::fromValue(this)}})) {
     foundation::namedLogger("app").error("interface error: cannot build the root view: " +
-                                         component.errorString().toStdString());
-    delete object;
+                                         error->toStdString());
     return;
   }
-  view_.attachRootItem(item);
+  dialogs_->setAttached(true);
   auto* window = view_.window();
   QObject::connect(window, &QQuickWindow::widthChanged, this,
                    [this, window] { onWidth(window->width()); });
   onWidth(window->width());
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                    [this](Qt::ApplicationState state) { onLifecycleState(lifecycleName(state)); });
+  qGuiApp->installEventFilter(this);
   onLifecycleState(lifecycleName(QGuiApplication::applicationState()));
 }
 
-QString AppRoot::fontFamily() const { return persian_ ? "Shabnam" : "Geist"; }
-
-QString AppRoot::themeMode() const {
-  return QString::fromStdString(foundation::enumName(container_.read(themePreferencesProvider)));
-}
-
-QObject* AppRoot::toasts() const {
-  return container_.read(account::inAppNotificationControllerProvider).get();
-}
-
-int AppRoot::toastWidth() const { return static_cast<int>(std::min(width_ - 32, 480.0)); }
-
-int AppRoot::toastBottomMargin() const {
-  return breakpoint_ && foundation::isMobile(*breakpoint_) ? 92 : 24;
+bool AppRoot::eventFilter(QObject* watched, QEvent* event) {
+  // The platform's light or dark setting shows as a new application palette.
+  if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+    Theme::instance().refreshSystemScheme();
+  return QObject::eventFilter(watched, event);
 }
 
 void AppRoot::onLifecycleState(const QString& state) {
@@ -135,9 +159,7 @@ void AppRoot::onLifecycleState(const QString& state) {
 }
 
 void AppRoot::onWidth(double width) {
-  width_ = width;
   const auto breakpoint = foundation::breakpointForWidth(width);
-  emit layoutChanged();
   if (breakpoint_ == breakpoint) return;
   breakpoint_ = breakpoint;
   // Published after the frame, as the layout that produced it has settled by then.
@@ -149,8 +171,8 @@ void AppRoot::onWidth(double width) {
 
 void AppRoot::setLocale(QString name, bool persian, bool rightToLeft) {
   localeName_ = std::move(name);
-  persian_ = persian;
   rightToLeft_ = rightToLeft;
+  Theme::instance().setFontFamily(persian ? QStringLiteral("Shabnam") : QStringLiteral("Geist"));
   emit localeChanged();
 }
 

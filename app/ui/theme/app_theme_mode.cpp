@@ -10,8 +10,9 @@ AppThemeMode ThemeModeNotifier::build() {
   try {
     auto stored =
         foundation::readPreferenceString(*foundation::openedPreferences(ref()), kThemeModeKey);
-    if (stored)
-      if (auto mode = foundation::enumFromName<AppThemeMode>(*stored)) return *mode;
+    // Exact and case-sensitive; "black" is the stored name of an older dark variant.
+    if (stored == "light") return AppThemeMode::light;
+    if (stored == "dark" || stored == "black") return AppThemeMode::dark;
   } catch (const std::exception& error) {
     foundation::loggerFor(*this).warning(std::string("error reading theme mode: ") + error.what());
   }

@@ -5,10 +5,11 @@ namespace vesk::ui {
 foundation::NotifierProvider<ActiveBreakpointNotifier> activeBreakpointNotifierProvider(
     "activeBreakpointNotifierProvider");
 
-foundation::Provider<bool> isMobileBreakpointProvider(
-    "isMobileBreakpointProvider", [](foundation::Ref& ref) {
-      auto current = ref.watch(activeBreakpointNotifierProvider);
-      return current && foundation::isMobile(*current);
+foundation::Provider<std::optional<bool>> isMobileBreakpointProvider(
+    "isMobileBreakpointProvider", [](foundation::Ref& ref) -> std::optional<bool> {
+      const auto current = ref.watch(activeBreakpointNotifierProvider);
+      if (!current) return std::nullopt;
+      return foundation::isMobile(*current);
     });
 
 }  // namespace vesk::ui

@@ -15,6 +15,7 @@ class ActiveBreakpointNotifier
   void set(foundation::Breakpoints breakpoint) { setState(breakpoint); }
 };
 extern foundation::NotifierProvider<ActiveBreakpointNotifier> activeBreakpointNotifierProvider;
-extern foundation::Provider<bool> isMobileBreakpointProvider;
+// Whether the window is of mobile width; nothing until the first measurement is published.
+extern foundation::Provider<std::optional<bool>> isMobileBreakpointProvider;
 
 }  // namespace vesk::ui

@@ -1,0 +1,61 @@
+#include "ui/components/icon_glyphs.h"
+
+#include <map>
+
+namespace vesk::ui {
+namespace {
+
+const std::map<QString, QByteArray>& glyphs() {
+  static const std::map<QString, QByteArray> table{
+      {"info", R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5"/><circle cx="12" cy="7.5" r="0.6" class="dot"/>)"},
+      {"warning", R"(<path d="M12 3.5 2.8 19.5h18.4z"/><path d="M12 10v4.5"/><circle cx="12" cy="17" r="0.6" class="dot"/>)"},
+      {"error", R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5"/><circle cx="12" cy="16.5" r="0.6" class="dot"/>)"},
+      {"check", R"(<path d="M4.5 12.5 9.5 17.5 19.5 6.5"/>)"},
+      {"checkCircle", R"(<circle cx="12" cy="12" r="9"/><path d="M7.5 12.5 10.5 15.5 16.5 9"/>)"},
+      {"close", R"(<path d="M6 6 18 18M18 6 6 18"/>)"},
+      {"chevronEnd", R"(<path d="M9 5.5 15.5 12 9 18.5"/>)"},
+      {"back", R"(<path d="M19.5 12h-15M10.5 5.5 4 12l6.5 6.5"/>)"},
+      {"home", R"(<path d="M3.5 11 12 4l8.5 7"/><path d="M6 9.5V20h4.5v-5.5h3V20H18V9.5"/>)"},
+      {"settings", R"(<circle cx="12" cy="12" r="3"/><path d="M12 2.8v3M12 18.2v3M2.8 12h3M18.2 12h3M5.5 5.5l2.1 2.1M16.4 16.4l2.1 2.1M5.5 18.5l2.1-2.1M16.4 7.6l2.1-2.1"/><circle cx="12" cy="12" r="6.2"/>)"},
+      {"openInBrowser", R"(<path d="M13.5 4.5h6v6M19.5 4.5 11 13"/><path d="M17 14v5.5H4.5V7H10"/>)"},
+      {"mail", R"(<rect x="3" y="5.5" width="18" height="13" rx="2"/><path d="M3.5 7 12 13l8.5-6"/>)"},
+      {"refresh", R"(<path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3"/><path d="M19.5 4.5v4h-4"/>)"},
+      {"noConnection", R"(<path d="M2.5 8.5a14 14 0 0 1 5-2.8M21.5 8.5a14 14 0 0 0-9.5-3.6M5.5 12a9.5 9.5 0 0 1 3.5-2M18.5 12a9.5 9.5 0 0 0-2.8-1.7M9 15.2a4.5 4.5 0 0 1 6 0"/><circle cx="12" cy="18.5" r="0.6" class="dot"/><path d="M3.5 3.5 20.5 20.5"/>)"},
+      {"more", R"(<circle cx="12" cy="5.5" r="0.8" class="dot"/><circle cx="12" cy="12" r="0.8" class="dot"/><circle cx="12" cy="18.5" r="0.8" class="dot"/>)"},
+      {"paste", R"(<rect x="5" y="4.5" width="14" height="16" rx="2"/><path d="M9 4.5V3h6v1.5M9 10h6M9 14h6"/>)"},
+      {"personAdd", R"(<circle cx="9.5" cy="8" r="3.5"/><path d="M3 19.5a6.5 6.5 0 0 1 13 0M18.5 8v6M15.5 11h6"/>)"},
+      {"bell", R"(<path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z"/><path d="M10 20.5h4"/>)"},
+      {"theme", R"(<circle cx="12" cy="12" r="8.5"/><path d="M12 3.5v17a8.5 8.5 0 0 0 0-17z" class="fill"/>)"},
+      {"language", R"(<circle cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c-4.5 5-4.5 12 0 17M12 3.5c4.5 5 4.5 12 0 17"/>)"},
+  };
+  return table;
+}
+
+}  // namespace
+
+QByteArray iconGlyph(const QString& name) {
+  const auto& table = glyphs();
+  const auto found = table.find(name);
+  return found == table.end() ? QByteArray() : found->second;
+}
+
+QStringList iconNames() {
+  QStringList names;
+  for (const auto& [name, glyph] : glyphs()) names << name;
+  return names;
+}
+
+QByteArray iconDocument(const QString& name, const QString& colorName, double opacity) {
+  auto glyph = iconGlyph(name);
+  if (glyph.isEmpty()) return {};
+  const auto color = colorName.toUtf8();
+  glyph.replace("class=\"dot\"", "fill=\"" + color + "\" stroke=\"none\"");
+  glyph.replace("class=\"fill\"", "fill=\"" + color + "\"");
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" "
+         "height=\"24\"><g fill=\"none\" stroke=\"" +
+         color + "\" opacity=\"" + QByteArray::number(opacity, 'f', 3) +
+         "\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" + glyph +
+         "</g></svg>";
+}
+
+}  // namespace vesk::ui

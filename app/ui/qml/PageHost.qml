@@ -1,0 +1,37 @@
+import QtQuick
+import Vesk.Ui
+
+// One page of a stack, drawn by its route name. Screens that later work builds show a
+// placeholder that says so.
+Item {
+    id: host
+    property AppRouter router: null
+    property DialogHost dialogs: null
+    property string page: ""
+    property string pageLocation: ""
+    property string pageExtra: ""
+    objectName: "page_" + (page === "" ? "empty" : page)
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: host.page === "shell" ? shellPage : host.page === "" ? emptyPage
+                                                                              : placeholderPage
+    }
+    Component {
+        id: shellPage
+        ShellView { router: host.router }
+    }
+    Component {
+        id: emptyPage
+        EmptyPage {}
+    }
+    Component {
+        id: placeholderPage
+        PlaceholderPage {
+            router: host.router
+            routeName: host.page
+            location: host.pageLocation
+            extra: host.pageExtra
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk.Ui
+
+// The desktop navigation: 240 wide expanded, 72 collapsed, on barBackground with a 1 px border
+// toward the content; the header, 24 px, the destinations 4 px apart, free space, the trailing.
+Rectangle {
+    id: sidebar
+    // Each destination: {icon, label}.
+    property var destinations: []
+    property int selectedIndex: 0
+    property bool expanded: true
+    property Item trailing: null
+    signal selected(int index)
+    readonly property bool rightToLeft: LayoutMirroring.enabled
+    implicitWidth: expanded ? 240 : 72
+    color: Theme.palette.barBackground
+
+    Rectangle {
+        objectName: "sidebarBorder"
+        width: 1
+        height: parent.height
+        x: sidebar.rightToLeft ? 0 : parent.width - 1
+        color: Theme.palette.border
+    }
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 12
+        contentHeight: Math.max(height, column.implicitHeight)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            width: parent.width
+            height: Math.max(implicitHeight, parent.height)
+            spacing: 0
+            SidebarHeader {
+                expanded: sidebar.expanded
+                x: sidebar.expanded ? 8 : (parent.width - width) / 2
+                height: 48
+            }
+            Item { width: 1; height: 24 }
+            Repeater {
+                model: sidebar.destinations
+                SidebarEntry {
+                    required property var modelData
+                    required property int index
+                    objectName: "sidebarEntry" + index
+                    width: column.width
+                    iconName: modelData.icon
+                    label: modelData.label
+                    expanded: sidebar.expanded
+                    selected: index === sidebar.selectedIndex
+                    onClicked: sidebar.selected(index)
+                    bottomInset: -4
+                    height: 44
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,13 @@
+#include "ui/qml_modules.h"
+
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_StylePlugin)
+
+namespace vesk::ui {
+
+void registerQmlModules() { QQuickStyle::setStyle(QStringLiteral("Vesk.Style")); }
+
+}  // namespace vesk::ui

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Templates as T
+import Vesk.Ui
+
+T.ProgressBar {
+    id: control
+
+    implicitWidth: 200
+    implicitHeight: 4
+
+    background: Rectangle {
+        radius: 2
+        color: Theme.palette.border
+    }
+    contentItem: Item {
+        Rectangle {
+            width: control.indeterminate ? parent.width / 3 : control.visualPosition * parent.width
+            height: parent.height
+            radius: 2
+            color: Theme.palette.accent
+        }
+    }
+}

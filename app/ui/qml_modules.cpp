@@ -8,6 +8,12 @@ Q_IMPORT_QML_PLUGIN(Vesk_StylePlugin)
 
 namespace vesk::ui {
 
-void registerQmlModules() { QQuickStyle::setStyle(QStringLiteral("Vesk.Style")); }
+void registerQmlModules() {
+  static const bool styled = [] {
+    QQuickStyle::setStyle(QStringLiteral("Vesk.Style"));
+    return true;
+  }();
+  static_cast<void>(styled);
+}
 
 }  // namespace vesk::ui

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin_registration.h"
+#include "vesk_app_links_plugin.h"
 #include "vesk/engine/vesk_engine.h"
 #include "vesk/plugins/plugin_lookup.h"
 #include "vesk/plugins/plugin_names.h"
@@ -38,6 +40,15 @@ int main(int argc, char** argv) {
   const std::string icu = (data / "icudtl.dat").string();
   const std::string app = (data / "app.so").string();
   std::vector<const char*> arguments(argv + 1, argv + argc);
+
+  // One instance per user and data folder: a later start hands its link over and ends.
+  const char* link = "";
+  for (const char* argument : arguments)
+    if (std::string_view(argument).starts_with("vesk://")) {
+      link = argument;
+      break;
+    }
+  if (VeskAppLinksForwardToRunningInstance(link)) return 0;
 
   VeskEngineProperties properties{};
   properties.assets_path = assets.c_str();

@@ -1,37 +1,29 @@
 import QtQuick
 import Vesk.Ui
 
-// One page of a stack, drawn by its route name. Screens that later work builds show a
-// placeholder that says so.
+// One page of the root stack: the home shell, or the screen of a top-level route.
 Item {
     id: host
     property AppRouter router: null
-    property DialogHost dialogs: null
     property string page: ""
     property string pageLocation: ""
     property string pageExtra: ""
-    objectName: "page_" + (page === "" ? "empty" : page)
 
     Loader {
         anchors.fill: parent
-        sourceComponent: host.page === "shell" ? shellPage : host.page === "" ? emptyPage
-                                                                              : placeholderPage
+        sourceComponent: host.page === "shell" ? shellPage : routePage
     }
     Component {
         id: shellPage
         ShellView { router: host.router }
     }
     Component {
-        id: emptyPage
-        EmptyPage {}
-    }
-    Component {
-        id: placeholderPage
-        PlaceholderPage {
+        id: routePage
+        RoutePage {
             router: host.router
-            routeName: host.page
-            location: host.pageLocation
-            extra: host.pageExtra
+            page: host.page
+            pageLocation: host.pageLocation
+            pageExtra: host.pageExtra
         }
     }
 }

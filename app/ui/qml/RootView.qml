@@ -24,7 +24,6 @@ Rectangle {
             height: rootView.height
             visible: isTop
             router: rootView.root.router
-            dialogs: rootView.root.dialogs
             page: routeName
             pageLocation: location
             pageExtra: extra

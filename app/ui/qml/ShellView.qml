@@ -50,7 +50,7 @@ Rectangle {
                     anchors.fill: parent
                     Repeater {
                         model: branch.modelData
-                        PageHost {
+                        RoutePage {
                             required property string routeName
                             required property string location
                             required property string extra

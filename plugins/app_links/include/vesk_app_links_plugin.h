@@ -16,6 +16,12 @@ extern "C" {
 
 VESK_APP_LINKS_EXPORT void VeskAppLinksPluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar);
 
+#if !defined(_WIN32)
+// A later start hands its link ("" for none) to the running instance of this user and data
+// folder; true when one took it (the later start then ends).
+VESK_APP_LINKS_EXPORT bool VeskAppLinksForwardToRunningInstance(const char* link);
+#endif
+
 #ifdef __cplusplus
 }
 #endif

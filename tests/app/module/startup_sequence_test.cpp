@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QFile>
 #include <QQuickWindow>
+#include <QQuickItem>
 #include <QTemporaryDir>
 
 #include "event_loop.h"
@@ -124,7 +125,15 @@ TEST_F(StartupSequenceTest, SilentStartLeavesTheWindowHidden) {
   EXPECT_NE(view()->rootItem(), nullptr);
 }
 
-TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithoutARootView) {
+// The error view that a failed mandatory step leaves in the window, with its step's name.
+QString shownFailedStep(engine::ViewHost& view) {
+  auto* root = view.rootItem();
+  if (!root || root->objectName() != "startupError") return {};
+  auto* model = root->property("model").value<QObject*>();
+  return model ? model->property("stepName").toString() : QString();
+}
+
+TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithTheErrorView) {
   view()->attachRootItem(nullptr);
   // A folder where the core's log file must be emptied makes "logs repository" fail.
   QDir().mkpath(supportPath("box.log"));
@@ -138,8 +147,15 @@ TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithoutARootView) {
       log[log.size() - 2].startsWith("[E] app: unhandled platform error: LogFailure.unexpected"))
       << log[log.size() - 2].toStdString();
   EXPECT_FALSE(log.contains("[I] bootstrap: initializing [logger controller]"));
-  EXPECT_EQ(view()->rootItem(), nullptr);
-  EXPECT_FALSE(view()->isFirstFrameAllowed());
+  // No root view of the app; the error view names the step and offers Quit.
+  EXPECT_EQ(shownFailedStep(*view()), "logs repository");
+  EXPECT_TRUE(view()->isFirstFrameAllowed());
+  auto* quit = view()->rootItem()->findChild<QQuickItem*>("startupErrorQuit");
+  ASSERT_NE(quit, nullptr);
+  EXPECT_TRUE(quit->isVisible());
+  auto* text = view()->rootItem()->findChild<QQuickItem*>("startupErrorText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->property("text").toString().contains("Is a directory"));
 }
 
 TEST_F(StartupSequenceTest, FailingOptionalStepIsLoggedAndStartUpGoesOn) {
@@ -159,7 +175,7 @@ TEST_F(StartupSequenceTest, UnusableSupportFolderIsAClearError) {
   blocker.close();
   view()->attachRootItem(nullptr);
   EXPECT_NO_THROW(start());
-  EXPECT_EQ(view()->rootItem(), nullptr);
+  EXPECT_EQ(shownFailedStep(*view()), "directories");
   EXPECT_FALSE(QFile::exists(supportPath("app.log")));
 }
 

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "qml_harness.h"
+#include "ui/components/divided_column.h"
+#include "ui/components/layout_rules.h"
+#include "ui/components/suggestions.h"
+#include "ui/components/text_direction.h"
+#include "ui/theme/theme.h"
+
+namespace vesk::ui {
+namespace {
+
+using testing::QmlHarness;
+
+// Three rows of 40, 56 and 48: every row is 56 high, 3 x 56 + 2 dividers = 170.
+TEST(DividedColumnTest, RowsTakeTheTallestHeightWithOneGapBetweenThem) {
+  QmlHarness harness;
+  harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Item {
+      DividedColumn {
+        objectName: "column"
+        width: 300
+        Item { objectName: "a"; implicitHeight: 40 }
+        Item { objectName: "empty"; implicitHeight: 0 }
+        Item { objectName: "b"; implicitHeight: 56 }
+        Item { objectName: "c"; implicitHeight: 48 }
+      }
+    })");
+  auto* column = harness.find<DividedColumn>("column");
+  ASSERT_NE(column, nullptr);
+  EXPECT_DOUBLE_EQ(column->implicitHeight(), 170);
+  EXPECT_DOUBLE_EQ(column->rowHeight(), 56);
+  EXPECT_EQ(column->visibleCount(), 3);
+  EXPECT_DOUBLE_EQ(harness.find("a")->y(), 0);
+  // The empty row takes no space and brings no divider of its own.
+  EXPECT_DOUBLE_EQ(harness.find("empty")->height(), 0);
+  EXPECT_DOUBLE_EQ(harness.find("b")->y(), 57);
+  EXPECT_DOUBLE_EQ(harness.find("c")->y(), 114);
+  EXPECT_DOUBLE_EQ(harness.find("c")->height(), 56);
+  EXPECT_DOUBLE_EQ(harness.find("c")->width(), 300);
+}
+
+TEST(DividedColumnTest, HeightArithmetic) {
+  EXPECT_DOUBLE_EQ(DividedColumn::heightFor({}), 0);
+  EXPECT_DOUBLE_EQ(DividedColumn::heightFor({0, 0}), 0);
+  EXPECT_DOUBLE_EQ(DividedColumn::heightFor({44}), 44);
+  EXPECT_DOUBLE_EQ(DividedColumn::heightFor({40, 56, 48}), 170);
+}
+
+TEST(LayoutRulesTest, WorkedNumbers) {
+  // A scaled wordmark at 0.8 of a 400 wide screen in a 300 wide column is 300 wide.
+  EXPECT_DOUBLE_EQ(scaledWordmarkWidth(400, 0.8, 300), 300);
+  EXPECT_DOUBLE_EQ(scaledWordmarkWidth(400, 0.55, 300), 220);
+  // Toasts: 368 on a 400 wide window, 480 on a 1280 wide one; 92 above the bottom on a
+  // mobile-width window and 24 otherwise.
+  EXPECT_DOUBLE_EQ(toastWidth(400), 368);
+  EXPECT_DOUBLE_EQ(toastWidth(1280), 480);
+  EXPECT_DOUBLE_EQ(toastBottomMargin(599.9), 92);
+  EXPECT_DOUBLE_EQ(toastBottomMargin(600), 24);
+  // The account column stands at 40 % of the free height; without free height it scrolls.
+  EXPECT_DOUBLE_EQ(authColumnTop(700, 400), 120);
+  EXPECT_DOUBLE_EQ(authColumnTop(300, 400), 0);
+}
+
+TEST(SuggestionsTest, FewerThanTwoMatchesOfferTheTypedTextFirst) {
+  const QStringList all{"Alpha", "Beta"};
+  EXPECT_EQ(suggestionsFor("al", all), (QStringList{"al", "Alpha", "Beta"}));
+  EXPECT_EQ(suggestionsFor("a", all), (QStringList{"Alpha", "Beta"}));
+  EXPECT_EQ(suggestionsFor("", all), (QStringList{"Alpha", "Beta"}));
+  EXPECT_EQ(suggestionsFor("Alpha", all), (QStringList{"Alpha", "Beta"}));
+}
+
+TEST(TextDirectionTest, WordCountRule) {
+  EXPECT_EQ(estimateDirection(""), std::nullopt);
+  EXPECT_EQ(estimateDirection("123 456"), std::nullopt);
+  EXPECT_EQ(estimateDirection("hello world"), Qt::LeftToRight);
+  EXPECT_EQ(estimateDirection(QString::fromUtf8("سلام دنیا")), Qt::RightToLeft);
+  // Two of five strong words (40 %) is not more than 40 %.
+  EXPECT_EQ(estimateDirection(QString::fromUtf8("a b c سلام دنیا")), Qt::LeftToRight);
+  EXPECT_EQ(estimateDirection(QString::fromUtf8("a b سلام دنیا")), Qt::RightToLeft);
+}
+
+TEST(AutoDirectionTextFieldTest, PersianTextTurnsTheFieldRightToLeftAndClearingReturnsIt) {
+  QmlHarness harness;
+  harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Item { AutoDirectionTextField { objectName: "field"; width: 300 } })");
+  auto* field = harness.find("field");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->property("contentDirection").toInt(), -1);
+  field->setProperty("text", QString::fromUtf8("سلام دنیا"));
+  EXPECT_EQ(field->property("contentDirection").toInt(), 1);
+  field->setProperty("text", QString());
+  EXPECT_EQ(field->property("contentDirection").toInt(), -1);
+}
+
+TEST(ListRowTest, DisabledRowIsFadedAndIgnoresTapsAndARowWithoutActionNeverTaps) {
+  QmlHarness harness;
+  auto* root = harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Column {
+      property int taps: 0
+      width: 300
+      ListRow { objectName: "off"; width: 300; title: "Off"; tappable: true; enabled: false
+                onTapped: parent.taps++ }
+      ListRow { objectName: "plain"; width: 300; title: "Plain"; onTapped: parent.taps++ }
+      ListRow { objectName: "on"; width: 300; title: "On"; tappable: true; onTapped: parent.taps++ }
+    })");
+  EXPECT_DOUBLE_EQ(harness.find("off")->opacity(), 0.4);
+  EXPECT_GE(harness.find("off")->height(), 48);
+  harness.click(harness.find("off"));
+  harness.click(harness.find("plain"));
+  EXPECT_EQ(root->property("taps").toInt(), 0);
+  harness.click(harness.find("on"));
+  EXPECT_EQ(root->property("taps").toInt(), 1);
+}
+
+TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
+  Theme::instance().setMode(Theme::Mode::dark, false);
+  QmlHarness harness;
+  harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Column {
+      NoticeCard { objectName: "info"; width: 300; message: "i" }
+      NoticeCard { objectName: "warn"; width: 300; tone: "warning"; message: "w" }
+      NoticeCard { objectName: "danger"; width: 300; tone: "danger"; iconName: "mail"; message: "d" }
+    })");
+  const auto& palette = Theme::instance().palette()->value();
+  auto iconOf = [&](const char* name) { return harness.find(name)->findChild<QObject*>("noticeIcon"); };
+  EXPECT_EQ(iconOf("info")->property("color").value<QColor>(), palette.accentForeground);
+  EXPECT_EQ(iconOf("warn")->property("color").value<QColor>(), palette.warning);
+  EXPECT_EQ(iconOf("danger")->property("color").value<QColor>(), palette.danger);
+  EXPECT_EQ(iconOf("danger")->property("name").toString(), "mail");
+  EXPECT_EQ(iconOf("warn")->property("name").toString(), "warning");
+}
+
+TEST(NavigationSidebarTest, WidthAndBorderSideFollowTheDirection) {
+  QmlHarness harness;
+  harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Item {
+      NavigationSidebar { objectName: "ltr"; height: 400; expanded: true
+        destinations: [{icon: "home", label: "Home"}, {icon: "settings", label: "Settings"}] }
+      NavigationSidebar { objectName: "rtl"; x: 300; height: 400; expanded: false
+        LayoutMirroring.enabled: true
+        destinations: [{icon: "home", label: "Home"}] }
+    })");
+  auto* ltr = harness.find("ltr");
+  auto* rtl = harness.find("rtl");
+  EXPECT_DOUBLE_EQ(ltr->width(), 240);
+  EXPECT_DOUBLE_EQ(rtl->width(), 72);
+  EXPECT_DOUBLE_EQ(ltr->findChild<QQuickItem*>("sidebarBorder")->x(), 239);
+  EXPECT_DOUBLE_EQ(rtl->findChild<QQuickItem*>("sidebarBorder")->x(), 0);
+}
+
+// The account layout: the column is at most 480 wide and centred; without a title the body
+// starts 32 px under the wordmark; a short window scrolls the column and keeps the footer.
+TEST(AuthPageLayoutTest, ColumnPlacementAndScrollingWithTheFooterKept) {
+  QmlHarness harness(1000, 800);
+  auto* root = harness.load(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vesk.Ui
+    AuthPageLayout {
+      objectName: "layout"
+      Rectangle { objectName: "block"; width: 100; height: 200 }
+      footer: Button { objectName: "footerButton"; text: "Accept" }
+    })");
+  auto* column = harness.find("authColumn");
+  ASSERT_NE(column, nullptr);
+  EXPECT_DOUBLE_EQ(column->width(), 480);
+  EXPECT_DOUBLE_EQ(column->x(), (1000 - 480) / 2.0);
+  auto* wordmark = harness.find("authWordmark");
+  auto* body = harness.find("authBody");
+  EXPECT_DOUBLE_EQ(body->y() - (wordmark->y() + wordmark->height()), 32);
+  auto* scroll = harness.find("authScroll");
+  const double free = scroll->height() - column->implicitHeight();
+  EXPECT_NEAR(column->y(), free * 0.4, 0.01);
+
+  harness.resize(1000, 300);
+  EXPECT_DOUBLE_EQ(column->y(), 0);
+  EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+  auto* footer = harness.find("footerButton");
+  const auto bottom = footer->mapToScene(QPointF(0, footer->height())).y();
+  EXPECT_NEAR(bottom, 300 - 24, 0.5);
+  static_cast<void>(root);
+}
+
+TEST(ScaledWordmarkTest, NeverWiderThanItsColumn) {
+  QmlHarness harness(400, 600);
+  harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Item { Item { width: 300; height: 200
+      ScaledWordmark { objectName: "mark"; widthFactor: 0.8 } } })");
+  EXPECT_DOUBLE_EQ(harness.find("mark")->implicitWidth(), 300);
+}
+
+}  // namespace
+}  // namespace vesk::ui

@@ -3,11 +3,11 @@ import Vesk.Ui
 
 // The dialogs open on the root navigator, each body in the dialog frame.
 Item {
-    id: layer
+    id: overlayRoot
     property DialogHost host: null
 
     Repeater {
-        model: layer.host
+        model: overlayRoot.host
         Item {
             id: entry
             required property int dialogId
@@ -18,15 +18,15 @@ Item {
             DialogFrame {
                 dialogId: entry.dialogId
                 nonDismissible: entry.nonDismissible
-                host: layer.host
+                host: overlayRoot.host
                 Loader {
                     id: loader
                     width: parent ? parent.width : 400
                     source: "components/" + entry.body + ".qml"
                     onLoaded: {
                         for (const key in entry.bodyProperties) item[key] = entry.bodyProperties[key]
-                        item.done.connect((result) => layer.host.close(entry.dialogId, result))
-                        if (item.chosen) item.chosen.connect((value) => layer.host.close(entry.dialogId, value))
+                        item.done.connect((result) => overlayRoot.host.close(entry.dialogId, result))
+                        if (item.chosen) item.chosen.connect((value) => overlayRoot.host.close(entry.dialogId, value))
                     }
                 }
             }

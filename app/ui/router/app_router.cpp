@@ -71,12 +71,12 @@ QString AppRouter::routeName() const {
 void AppRouter::setConfig(std::shared_ptr<const RoutingConfig> config) {
   if (config == config_) return;
   const bool newTree = !config_->boot && config_->mobile != config->mobile;
+  const auto current = location().toStdString();
   config_ = std::move(config);
   // A new tree brings new branch navigators: the branches start from their first pages again.
   if (newTree)
     for (auto& branch : branches_) branch.replace({});
   emit configChanged();
-  const auto current = location().toStdString();
   navigate(current.empty() ? "/home" : current, {}, Mode::go);
 }
 

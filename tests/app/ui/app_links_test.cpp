@@ -18,6 +18,10 @@ struct LinkCase {
   std::optional<AppLinkFault> fault;
 };
 
+void PrintTo(const LinkCase& value, std::ostream* out) {
+  *out << (value.link.size() > 40 ? value.link.substr(0, 40) + "..." : value.link);
+}
+
 class AppLinkCheckTest : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(AppLinkCheckTest, OnlyWellFormedImportLinksPass) {

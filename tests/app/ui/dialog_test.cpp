@@ -31,11 +31,7 @@ class DialogFrameTest : public ::testing::Test {
       if (item->objectName() == QStringLiteral("dialogFrame%1").arg(id)) return item;
     return nullptr;
   }
-  QQuickItem* named(const char* name) {
-    for (auto* item : harness.window().findChildren<QQuickItem*>())
-      if (item->objectName() == name && item->isVisible()) return item;
-    return nullptr;
-  }
+  QQuickItem* named(const char* name) { return harness.findVisible(name); }
 
   DialogHost host;
   testing::QmlHarness harness;

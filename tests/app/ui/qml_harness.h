@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -39,7 +40,7 @@ class QmlHarness {
     delete root_;
     root_ = item;
     item->setParentItem(window_.contentItem());
-    item->setSize(window_.contentItem()->size());
+    item->setSize(QSizeF(window_.size()));
     settle();
     return item;
   }
@@ -47,6 +48,26 @@ class QmlHarness {
   template <class T = QQuickItem>
   T* find(const char* name) const {
     return root_ ? root_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  }
+
+  // Every item named `name` in the window's item tree (delegates included), in tree order.
+  QList<QQuickItem*> findAll(const QString& name) const {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->objectName() == name) found << item;
+      for (auto* child : item->childItems()) walk(child);
+    };
+    walk(window_.contentItem());
+    // Popups draw on the window's overlay, which is a child of the content item's parent.
+    if (auto* overlay = window_.contentItem()->parentItem())
+      for (auto* child : overlay->childItems())
+        if (child != window_.contentItem()) walk(child);
+    return found;
+  }
+  QQuickItem* findVisible(const QString& name) const {
+    for (auto* item : findAll(name))
+      if (item->isVisible()) return item;
+    return nullptr;
   }
 
   void resize(int width, int height) {

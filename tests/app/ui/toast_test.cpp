@@ -22,10 +22,7 @@ class ToastTest : public ::testing::Test {
                   {{"controller", QVariant::fromValue(&controller)}});
   }
   QList<QQuickItem*> toasts() const {
-    QList<QQuickItem*> found;
-    for (auto* item : harness->window().contentItem()->findChildren<QQuickItem*>("toast"))
-      found << item;
-    return found;
+    return harness->findAll("toast");
   }
 
   InAppNotificationController controller;
@@ -40,7 +37,7 @@ TEST_F(ToastTest, ASecondToastSendsTheFirstAwaySoOneStays) {
   harness->settle(50ms);
   EXPECT_EQ(toasts().size(), 2);
   EXPECT_TRUE(testing::spinUntil([&] { return toasts().size() == 1; }, 1s));
-  EXPECT_EQ(toasts().first()->findChild<QQuickItem*>("toastMessage")->property("text"), "second");
+  EXPECT_EQ(harness->findAll("toastMessage").first()->property("text").toString(), "second");
 }
 
 TEST_F(ToastTest, ErrorNoticeStaysFiveSecondsAndInfoThree) {
@@ -124,7 +121,7 @@ TEST_F(ToastTest, TheCloseButtonDismissesAtOnce) {
   show(1280, 720);
   controller.showToast("closable", 10s);
   harness->settle(300ms);
-  auto* close = toasts().last()->findChild<QQuickItem*>("toastClose");
+  auto* close = harness->findVisible("toastClose");
   ASSERT_NE(close, nullptr);
   harness->click(close);
   EXPECT_FALSE(controller.visible());

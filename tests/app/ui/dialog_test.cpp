@@ -10,6 +10,12 @@ namespace {
 using testing::await;
 using namespace std::chrono_literals;
 
+// Shows `content` and puts what it closes with into `result`.
+QCoro::Task<void> showInto(DialogHost& host, DialogContent content,
+                           std::optional<std::optional<QVariant>>& result) {
+  result = co_await showAppDialog(host, std::move(content));
+}
+
 TEST(DialogHostTest, WithoutANavigatorNothingShowsAndTheAnswerIsNone) {
   DialogHost host;
   EXPECT_EQ(await(showAppDialog(host, {"MessageDialog", {{"title", "t"}}})), std::nullopt);
@@ -39,9 +45,7 @@ class DialogFrameTest : public ::testing::Test {
 
 TEST_F(DialogFrameTest, FailureDialogIsAtMostFourHundredWideAndOkClosesWithoutAResult) {
   std::optional<std::optional<QVariant>> result;
-  auto task = [&]() -> QCoro::Task<void> {
-    result = co_await showAppDialog(host, {"FailureDialog", {{"detail", "The core did not answer."}}});
-  }();
+  auto task = showInto(host, {"FailureDialog", {{"detail", "The core did not answer."}}}, result);
   harness.settle(200ms);
   ASSERT_EQ(host.count(), 1);
   auto* popup = named("dialogOk");
@@ -54,6 +58,10 @@ TEST_F(DialogFrameTest, FailureDialogIsAtMostFourHundredWideAndOkClosesWithoutAR
   EXPECT_TRUE(testing::spinUntil([&] { return result.has_value(); }, 2s));
   EXPECT_EQ(*result, std::nullopt);
   EXPECT_EQ(host.count(), 0);
+  // Nothing of the dialog stays on the window: no frame, no dimmed barrier.
+  harness.settle(100ms);
+  EXPECT_EQ(named("dialogOk"), nullptr);
+  EXPECT_EQ(named("dialogBarrier"), nullptr);
 }
 
 TEST_F(DialogFrameTest, TheBarrierClosesADismissibleDialogOnly) {
@@ -75,14 +83,14 @@ TEST_F(DialogFrameTest, TheBarrierClosesADismissibleDialogOnly) {
 
 TEST_F(DialogFrameTest, AnOptionSheetClosesWithTheChosenValue) {
   std::optional<std::optional<QVariant>> result;
-  auto task = [&]() -> QCoro::Task<void> {
-    result = co_await showAppDialog(
-        host, {"OptionSheet",
-               {{"title", "Theme mode"},
-                {"options", QVariantList{QVariantMap{{"value", "light"}, {"label", "Light"}},
-                                         QVariantMap{{"value", "dark"}, {"label", "Dark"}}}},
-                {"selected", "dark"}}});
-  }();
+  auto task = showInto(
+      host,
+      {"OptionSheet",
+       {{"title", "Theme mode"},
+        {"options", QVariantList{QVariantMap{{"value", "light"}, {"label", "Light"}},
+                                 QVariantMap{{"value", "dark"}, {"label", "Dark"}}}},
+        {"selected", "dark"}}},
+      result);
   harness.settle(200ms);
   host.close(host.openIds().front(), QString("light"));
   EXPECT_TRUE(testing::spinUntil([&] { return result.has_value(); }, 2s));

@@ -86,6 +86,8 @@ class QmlHarness {
   }
   void settle(std::chrono::milliseconds time = std::chrono::milliseconds(30)) {
     spinFor(time);
+    // As the app's event loop would: objects released with deleteLater go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   QQuickWindow& window() { return window_; }

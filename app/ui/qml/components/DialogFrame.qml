@@ -15,7 +15,7 @@ Popup {
     objectName: "dialogFrame" + dialogId
     modal: true
     visible: true
-    closePolicy: Popup.NoAutoClose
+    closePolicy: nonDismissible ? Popup.NoAutoClose : Popup.CloseOnPressOutside | Popup.CloseOnEscape
     anchors.centerIn: parent
     width: Math.min(UiRules.dialogMaxWidth(), parent ? parent.width - 48 : UiRules.dialogMaxWidth())
     height: Math.min(content.childrenRect.height, maxHeight)
@@ -33,8 +33,9 @@ Popup {
     Overlay.modal: Rectangle {
         objectName: "dialogBarrier"
         color: Theme.palette.shadow
-        TapHandler { onTapped: frame.host.barrierClicked(frame.dialogId) }
     }
+    // Closed from outside (a click on the barrier, Escape): the dialog ends without a result.
+    onClosed: if (host) host.close(dialogId)
     contentItem: Flickable {
         objectName: "dialogScroll"
         contentHeight: content.childrenRect.height

@@ -14,13 +14,19 @@ Item {
     implicitWidth: targetWidth
     implicitHeight: mark.implicitHeight * factor
 
+    // Measured at the base sizes, drawn at the scaled ones (sharp, not a scaled picture).
     Wordmark {
         id: mark
+        visible: false
         logoSize: 40
         firstWordSize: 30
         secondWordSize: 18
         gap: 8
-        transformOrigin: Item.TopLeft
-        scale: scaled.factor
+    }
+    Wordmark {
+        logoSize: 40 * scaled.factor
+        firstWordSize: 30 * scaled.factor
+        secondWordSize: 18 * scaled.factor
+        gap: 8 * scaled.factor
     }
 }

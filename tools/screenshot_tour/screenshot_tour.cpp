@@ -1,0 +1,223 @@
+// Renders every route of the app and the component sheets offscreen, in both themes, at a
+// compact and a wide window, in each locale asked for, into one folder with an HTML contact
+// sheet. Usage: vesk_screenshot_tour <output folder> [locale ...] (member names: en fa zhCn).
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "account/notices/in_app_notification_controller.h"
+#include "contact_sheet.h"
+#include "directories/app_directories.h"
+#include "i18n/app_locale.h"
+#include "i18n/translations.h"
+#include "module/translations_step.h"
+#include "plugin_registration.h"
+#include "preferences/preferences_providers.h"
+#include "profiles/data/profile_providers.h"
+#include "ui/dialogs/dialog_host.h"
+#include "ui/qml_modules.h"
+#include "ui/root/app_root.h"
+#include "ui/theme/theme.h"
+#include "vesk/engine/view_host.h"
+
+namespace {
+
+using namespace vesk;
+
+struct Size {
+  const char* name;
+  int width;
+  int height;
+};
+constexpr Size kSizes[] = {{"compact", 400, 780}, {"wide", 1280, 800}};
+
+struct Route {
+  const char* name;
+  const char* location;
+  bool profile;
+};
+// Every route: the account area without a profile, the rest with one.
+constexpr Route kRoutes[] = {
+    {"auth", "/auth", false},
+    {"login", "/auth/login", false},
+    {"register", "/auth/register", false},
+    {"verifyEmail", "/auth/verify-email", false},
+    {"home", "/home", true},
+    {"proxies", "/home/proxies", true},
+    {"notifications", "/home/notifications", true},
+    {"settings", "/settings", true},
+    {"about", "/settings/about", true},
+    {"vpnDisclosure", "/disclosure/vpn", true},
+    {"dataDisclosure", "/disclosure/data", true},
+    {"renew", "/renew", true},
+    {"deleteAccount", "/account/delete", true},
+};
+
+void spin(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // As the app's event loop would: objects released with deleteLater go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class Tour {
+ public:
+  Tour(engine::ViewHost& view, QString output) : view_(view), output_(std::move(output)) {}
+
+  void run(i18n::AppLocale locale, bool dark, const Size& size) {
+    view_.window()->resize(size.width, size.height);
+    view_.window()->show();
+    for (const bool profile : {false, true}) {
+      Session session(view_, locale, dark, profile);
+      spin(150);
+      for (const auto& route : kRoutes) {
+        if (route.profile != profile) continue;
+        session.root().router()->go(QString::fromLatin1(route.location));
+        spin(120);
+        save(locale, dark, size, route.name);
+      }
+      if (profile) {
+        // The overlays over a page: a dialog on the root navigator, then a toast.
+        session.root().router()->go(QStringLiteral("/home"));
+        auto dialog = ui::showFailureDialog(*session.root().dialogs(), QStringLiteral("Error connecting"),
+                                            QStringLiteral("The core did not answer in time."));
+        spin(300);
+        save(locale, dark, size, "overlay-dialog");
+        session.root().dialogs()->close(session.root().dialogs()->openIds().front());
+        account::showErrorNotice(*session.root().toasts(), "Clipboard is empty");
+        spin(400);
+        save(locale, dark, size, "overlay-toast");
+      }
+    }
+    for (const char* sheet : {"sheets/ComponentSheet", "sheets/DialogSheet"}) {
+      ui::Theme::instance().setMode(dark ? ui::Theme::Mode::dark : ui::Theme::Mode::light, false);
+      if (const auto error = ui::attachQmlView(view_, QString::fromLatin1(sheet), {})) {
+        std::fprintf(stderr, "screenshots: %s: %s\n", sheet, qPrintable(*error));
+        continue;
+      }
+      spin(200);
+      save(locale, dark, size, QString::fromLatin1(sheet).section('/', 1).toLatin1().constData());
+    }
+    view_.attachRootItem(nullptr);
+  }
+
+  const std::vector<tools::Shot>& shots() const { return shots_; }
+
+ private:
+  // One app session: containers over a private store with the locale and theme chosen, the
+  // profile answer fixed, and the root view attached.
+  class Session {
+   public:
+    Session(engine::ViewHost& view, i18n::AppLocale locale, bool dark, bool profile)
+        : view_(view) {
+      const auto file = QDir(store_.path()).filePath(foundation::kPreferencesFileName);
+      QFile prefs(file);
+      prefs.open(QIODevice::WriteOnly);
+      prefs.write(QStringLiteral(R"({"preferences_version":7,"locale":"%1","theme_mode":"%2"})")
+                      .arg(QString::fromStdString(foundation::enumName(locale)),
+                           dark ? "dark" : "light")
+                      .toUtf8());
+      prefs.close();
+      root_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
+          foundation::appDirectoriesProvider.overrideWithValue(
+              foundation::AppDirectories{store_.path(), store_.path(), store_.path()}),
+          profiles::hasAnyProfileProvider.overrideWith(
+              [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); })});
+      QDeadlineTimer deadline(5000);
+      while (!root_->read(i18n::translationsProvider).hasValue() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      }
+      appRoot_ = std::make_unique<ui::AppRoot>(*root_, view);
+      locale_ = app::applyLocale(*root_, *appRoot_);
+      appRoot_->attach();
+      view.allowFirstFrame();
+      // Published as start-up would after the first frame: the full route tree.
+      spin(50);
+    }
+    ~Session() {
+      // The view's bindings must not outlive the objects they read.
+      view_.attachRootItem(nullptr);
+      locale_ = {};
+      appRoot_.reset();
+      root_.reset();
+    }
+    ui::AppRoot& root() { return *appRoot_; }
+
+   private:
+    engine::ViewHost& view_;
+    QTemporaryDir store_;
+    std::unique_ptr<foundation::ProviderContainer> root_;
+    std::unique_ptr<ui::AppRoot> appRoot_;
+    foundation::ProviderSubscription locale_;
+  };
+
+  void save(i18n::AppLocale locale, bool dark, const Size& size, const char* name) {
+    const auto localeName = QString::fromStdString(foundation::enumName(locale));
+    const auto theme = QString::fromLatin1(dark ? "dark" : "light");
+    const auto file = QStringLiteral("%1/%2-%3-%4.png")
+                          .arg(localeName, theme, QString::fromLatin1(size.name),
+                               QString::fromLatin1(name));
+    QDir(output_).mkpath(localeName);
+    const auto image = view_.window()->grabWindow();
+    if (!image.save(QDir(output_).filePath(file)))
+      std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+    shots_.push_back({localeName, theme, QString::fromLatin1(size.name), QString::fromLatin1(name), file});
+  }
+
+  engine::ViewHost& view_;
+  QString output_;
+  std::vector<tools::Shot> shots_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: vesk_screenshot_tour <output folder> [locale ...]\n");
+    return 2;
+  }
+  const QString output = QString::fromLocal8Bit(argv[1]);
+  std::vector<i18n::AppLocale> locales;
+  for (int i = 2; i < argc; ++i) {
+    const auto locale = foundation::enumFromName<i18n::AppLocale>(argv[i]);
+    if (!locale) {
+      std::fprintf(stderr, "screenshots: unknown locale %s\n", argv[i]);
+      return 2;
+    }
+    if (*locale != i18n::AppLocale::en && !i18n::TextUnits::builtIn()->has(*locale)) {
+      std::fprintf(stderr, "screenshots: no text table for %s yet, skipped\n", argv[i]);
+      continue;
+    }
+    locales.push_back(*locale);
+  }
+  if (locales.empty()) locales.push_back(i18n::AppLocale::en);
+
+  VeskEngineProperties properties{};
+  auto* engine = VeskEngineCreate(&properties);
+  VeskViewControllerCreate(kSizes[1].width, kSizes[1].height, engine);
+  runner::registerPlugins(engine);
+  auto* view = engine::viewHostOf(engine);
+  ui::registerQmlModules();
+  ui::Theme::instance().setReducedMotion(true);
+
+  Tour tour(*view, output);
+  for (const auto locale : locales)
+    for (const bool dark : {false, true})
+      for (const auto& size : kSizes) tour.run(locale, dark, size);
+
+  QFile sheet(QDir(output).filePath("index.html"));
+  if (!sheet.open(QIODevice::WriteOnly)) return 1;
+  sheet.write(tools::contactSheet(tour.shots()).toUtf8());
+  std::printf("screenshots: %zu pictures and index.html in %s\n", tour.shots().size(),
+              qPrintable(output));
+  return 0;
+}

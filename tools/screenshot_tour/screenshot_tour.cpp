@@ -96,6 +96,8 @@ class Tour {
         save(locale, dark, size, "overlay-toast");
       }
     }
+    // The sheets are long: they are shot whole, in a window as tall as they are.
+    view_.window()->resize(size.width, 2400);
     for (const char* sheet : {"sheets/ComponentSheet", "sheets/DialogSheet"}) {
       ui::Theme::instance().setMode(dark ? ui::Theme::Mode::dark : ui::Theme::Mode::light, false);
       if (const auto error = ui::attachQmlView(view_, QString::fromLatin1(sheet), {})) {

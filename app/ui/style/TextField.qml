@@ -32,6 +32,22 @@ T.TextField {
     selectedTextColor: Theme.palette.textPrimary
     verticalAlignment: TextInput.AlignVCenter
 
+    // The hint while the field is empty (16/400, textMuted).
+    Text {
+        objectName: "fieldHint"
+        x: control.leftPadding
+        y: control.topPadding
+        width: control.width - control.leftPadding - control.rightPadding
+        height: control.height - control.topPadding - control.bottomPadding
+        visible: control.length === 0 && !control.preeditText
+        text: control.placeholderText
+        font: control.font
+        color: control.placeholderTextColor
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: control.horizontalAlignment
+        elide: Text.ElideRight
+    }
+
     cursorDelegate: Rectangle {
         width: 2
         color: Theme.palette.accentForeground

@@ -9,8 +9,8 @@ TextField {
     property string hint: ""
     readonly property int contentDirection: UiRules.textDirection(text)
     placeholderText: hint
-    LayoutMirroring.enabled: contentDirection === -1 ? (parent ? parent.LayoutMirroring.enabled : false)
-                                                     : contentDirection === 1
-    horizontalAlignment: contentDirection === 1 ? TextInput.AlignRight
-                       : contentDirection === 0 ? TextInput.AlignLeft : TextInput.AlignLeft
+    // A direction of its own overrides the surrounding one; an empty field follows it.
+    LayoutMirroring.enabled: contentDirection === -1 && parent ? parent.LayoutMirroring.enabled
+                                                               : false
+    horizontalAlignment: contentDirection === 1 ? TextInput.AlignRight : TextInput.AlignLeft
 }

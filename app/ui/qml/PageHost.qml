@@ -9,21 +9,16 @@ Item {
     property string pageLocation: ""
     property string pageExtra: ""
 
+    // By file, so that a page's controls load when the page is first shown.
     Loader {
         anchors.fill: parent
-        sourceComponent: host.page === "shell" ? shellPage : routePage
-    }
-    Component {
-        id: shellPage
-        ShellView { router: host.router }
-    }
-    Component {
-        id: routePage
-        RoutePage {
-            router: host.router
-            page: host.page
-            pageLocation: host.pageLocation
-            pageExtra: host.pageExtra
+        source: host.page === "shell" ? "ShellView.qml" : "RoutePage.qml"
+        onLoaded: {
+            item.router = Qt.binding(() => host.router)
+            if (host.page === "shell") return
+            item.page = Qt.binding(() => host.page)
+            item.pageLocation = Qt.binding(() => host.pageLocation)
+            item.pageExtra = Qt.binding(() => host.pageExtra)
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vesk.Ui
 
 // The whole interface: the router's root stack (the shell or a top-level page on top), the
@@ -29,13 +28,27 @@ Rectangle {
             pageExtra: extra
         }
     }
-    DialogLayer {
-        anchors.fill: parent
-        host: rootView.root.dialogs
+    // The overlays and the controls they use load after the first frame, which shows the boot
+    // page only: the first frame does not wait for the controls.
+    property bool settled: false
+    Connections {
+        target: rootView.Window.window
+        enabled: !rootView.settled
+        function onFrameSwapped() { if (rootView.visible) rootView.settled = true }
     }
-    ToastLayer {
+    Loader {
+        objectName: "dialogLayerLoader"
         anchors.fill: parent
-        controller: rootView.root.toasts
+        active: rootView.settled
+        source: "DialogLayer.qml"
+        onLoaded: item.host = rootView.root.dialogs
+    }
+    Loader {
+        objectName: "toastLayerLoader"
+        anchors.fill: parent
+        active: rootView.settled
+        source: "ToastLayer.qml"
+        onLoaded: item.controller = rootView.root.toasts
     }
     // The app-wide shortcut layer: Select activates the focused control, as the controls do.
     Shortcut {

@@ -11,21 +11,20 @@ Item {
     property string pageExtra: ""
     objectName: "page_" + (page === "" ? "empty" : page)
 
+    EmptyPage {
+        anchors.fill: parent
+        visible: host.page === ""
+    }
+    // By file: a screen's controls load when it is first shown.
     Loader {
         anchors.fill: parent
-        sourceComponent: host.page === "" ? emptyPage : placeholderPage
-    }
-    Component {
-        id: emptyPage
-        EmptyPage {}
-    }
-    Component {
-        id: placeholderPage
-        PlaceholderPage {
-            router: host.router
-            routeName: host.page
-            location: host.pageLocation
-            extra: host.pageExtra
+        active: host.page !== ""
+        source: "pages/PlaceholderPage.qml"
+        onLoaded: {
+            item.router = Qt.binding(() => host.router)
+            item.routeName = Qt.binding(() => host.page)
+            item.location = Qt.binding(() => host.pageLocation)
+            item.extra = Qt.binding(() => host.pageExtra)
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "ui/qml_modules.h"
 
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQuickStyle>
 
 Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_StylePlugin)

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "plugin_registration.h"
-#include "vesk_app_links_plugin.h"
 #include "vesk/engine/vesk_engine.h"
 #include "vesk/plugins/plugin_lookup.h"
 #include "vesk/plugins/plugin_names.h"
 #include "vesk/plugins/window_manager.h"
+#include "vesk_app_links_plugin.h"
 
 namespace {
 

@@ -86,8 +86,9 @@ class Tour {
       if (profile) {
         // The overlays over a page: a dialog on the root navigator, then a toast.
         session.root().router()->go(QStringLiteral("/home"));
-        auto dialog = ui::showFailureDialog(*session.root().dialogs(), QStringLiteral("Error connecting"),
-                                            QStringLiteral("The core did not answer in time."));
+        auto dialog =
+            ui::showFailureDialog(*session.root().dialogs(), QStringLiteral("Error connecting"),
+                                  QStringLiteral("The core did not answer in time."));
         spin(300);
         save(locale, dark, size, "overlay-dialog");
         session.root().dialogs()->close(session.root().dialogs()->openIds().front());
@@ -117,15 +118,14 @@ class Tour {
   // profile answer fixed, and the root view attached.
   class Session {
    public:
-    Session(engine::ViewHost& view, i18n::AppLocale locale, bool dark, bool profile)
-        : view_(view) {
+    Session(engine::ViewHost& view, i18n::AppLocale locale, bool dark, bool profile) : view_(view) {
       const auto file = QDir(store_.path()).filePath(foundation::kPreferencesFileName);
       QFile prefs(file);
       prefs.open(QIODevice::WriteOnly);
-      prefs.write(QStringLiteral(R"({"preferences_version":7,"locale":"%1","theme_mode":"%2"})")
-                      .arg(QString::fromStdString(foundation::enumName(locale)),
-                           dark ? "dark" : "light")
-                      .toUtf8());
+      prefs.write(
+          QStringLiteral(R"({"preferences_version":7,"locale":"%1","theme_mode":"%2"})")
+              .arg(QString::fromStdString(foundation::enumName(locale)), dark ? "dark" : "light")
+              .toUtf8());
       prefs.close();
       root_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
           foundation::appDirectoriesProvider.overrideWithValue(
@@ -163,14 +163,15 @@ class Tour {
   void save(i18n::AppLocale locale, bool dark, const Size& size, const char* name) {
     const auto localeName = QString::fromStdString(foundation::enumName(locale));
     const auto theme = QString::fromLatin1(dark ? "dark" : "light");
-    const auto file = QStringLiteral("%1/%2-%3-%4.png")
-                          .arg(localeName, theme, QString::fromLatin1(size.name),
-                               QString::fromLatin1(name));
+    const auto file =
+        QStringLiteral("%1/%2-%3-%4.png")
+            .arg(localeName, theme, QString::fromLatin1(size.name), QString::fromLatin1(name));
     QDir(output_).mkpath(localeName);
     const auto image = view_.window()->grabWindow();
     if (!image.save(QDir(output_).filePath(file)))
       std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
-    shots_.push_back({localeName, theme, QString::fromLatin1(size.name), QString::fromLatin1(name), file});
+    shots_.push_back(
+        {localeName, theme, QString::fromLatin1(size.name), QString::fromLatin1(name), file});
   }
 
   engine::ViewHost& view_;

@@ -49,8 +49,8 @@ void InAppNotificationController::pause(int id) {
   auto* item = find(id);
   if (!item || item->leaving || item->paused) return;
   item->paused = true;
-  item->remaining = std::max(milliseconds(0),
-                             item->remaining - milliseconds(item->running.elapsed()));
+  item->remaining =
+      std::max(milliseconds(0), item->remaining - milliseconds(item->running.elapsed()));
   item->timer->stop();
 }
 
@@ -90,7 +90,8 @@ void InAppNotificationController::leave(Item& item, milliseconds delay) {
 }
 
 void InAppNotificationController::remove(int id) {
-  const auto found = std::ranges::find_if(items_, [id](const auto& item) { return item->id == id; });
+  const auto found =
+      std::ranges::find_if(items_, [id](const auto& item) { return item->id == id; });
   if (found == items_.end()) return;
   const int row = static_cast<int>(found - items_.begin());
   beginRemoveRows({}, row, row);
@@ -138,7 +139,8 @@ QVariant InAppNotificationController::data(const QModelIndex& index, int role) c
 }
 
 QHash<int, QByteArray> InAppNotificationController::roleNames() const {
-  return {{IdRole, "toastId"}, {MessageRole, "message"}, {TypeRole, "kind"}, {LeavingRole, "leaving"}};
+  return {
+      {IdRole, "toastId"}, {MessageRole, "message"}, {TypeRole, "kind"}, {LeavingRole, "leaving"}};
 }
 
 QString InAppNotificationController::message() const {

@@ -7,9 +7,7 @@
 
 namespace vesk::ui {
 
-AssetImage::AssetImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
-  setAntialiasing(true);
-}
+AssetImage::AssetImage(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 QString AssetImage::resourcePath(const QString& asset) {
   return QStringLiteral(":/qt/qml/Vesk/Ui/") + asset;

@@ -60,7 +60,9 @@ void DividedColumn::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 void DividedColumn::updatePolish() {
   const auto children = childItems();
   // A hidden child counts as an empty one.
-  auto heightOf = [](QQuickItem* child) { return child->isVisible() ? child->implicitHeight() : 0; };
+  auto heightOf = [](QQuickItem* child) {
+    return child->isVisible() ? child->implicitHeight() : 0;
+  };
   double tallest = 0;
   double widest = 0;
   int count = 0;

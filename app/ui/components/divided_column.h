@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QQuickItem>
-#include <QtQml/qqmlregistration.h>
 
 namespace vesk::ui {
 

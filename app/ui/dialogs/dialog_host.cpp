@@ -1,7 +1,7 @@
 #include "ui/dialogs/dialog_host.h"
 
-#include <QQmlEngine>
 #include <qcoro/qcorosignal.h>
+#include <QQmlEngine>
 
 namespace vesk::ui {
 

@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 #include <QAbstractListModel>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
-#include <qcoro/qcorotask.h>
 
 #include "providers/providers.h"
 

@@ -22,8 +22,10 @@ QByteArray withDefaultHandler(const QByteArray& existing, const QByteArray& mime
   qsizetype section = -1;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const auto line = lines[i].trimmed();
-    if (line == "[Default Applications]") section = i;
-    else if (section >= 0 && line.startsWith('[')) break;
+    if (line == "[Default Applications]")
+      section = i;
+    else if (section >= 0 && line.startsWith('['))
+      break;
     else if (section >= 0 && line.startsWith(mimeType + "=")) {
       lines[i] = entry;
       return lines.join('\n') + '\n';
@@ -70,9 +72,8 @@ void registerUrlScheme(std::string_view scheme) {
   links::registerUrlScheme(QString::fromUtf8(scheme.data(), scheme.size()).toStdWString(),
                            program.toStdWString());
 #else
-  const auto folder =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-          .filePath("applications");
+  const auto folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                          .filePath("applications");
   if (!QDir().mkpath(folder)) return;
   const QDir applications(folder);
   static_cast<void>(foundation::writeFileAtomically(applications.filePath(kDesktopEntryName),
@@ -83,8 +84,8 @@ void registerUrlScheme(std::string_view scheme) {
   list.close();
   const QByteArray mimeType =
       "x-scheme-handler/" + QByteArray(scheme.data(), static_cast<qsizetype>(scheme.size()));
-  static_cast<void>(foundation::writeFileAtomically(list.fileName(),
-                                                    withDefaultHandler(existing, mimeType)));
+  static_cast<void>(
+      foundation::writeFileAtomically(list.fileName(), withDefaultHandler(existing, mimeType)));
 #endif
 }
 

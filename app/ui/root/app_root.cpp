@@ -63,7 +63,8 @@ std::optional<QString> attachQmlView(engine::ViewHost& view, const QString& type
                                      const QVariantMap& properties) {
   auto* engine = view.qmlEngine();
   engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Ui/qml/%1.qml").arg(typeName)));
+  QQmlComponent component(engine,
+                          QUrl(QStringLiteral("qrc:/qt/qml/Vesk/Ui/qml/%1.qml").arg(typeName)));
   // Creating from a component that did not load crashes this Qt: check first.
   if (!component.isReady()) return component.errorString();
   auto* object = component.createWithInitialProperties(properties);

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include "account/notices/in_app_notification_controller.h"
 #include "layout/breakpoints.h"

@@ -25,7 +25,8 @@ bool StartupErrorView::attach(engine::ViewHost& view) {
 }
 
 QString presentableStartupError(const std::string& text) {
-  static const QRegularExpression kAddress(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"'<>]+"));
+  static const QRegularExpression kAddress(
+      QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"'<>]+"));
   static const QRegularExpression kTokenLike(QStringLiteral("[A-Za-z0-9_\\-+/=]{32,}"));
   auto shown = QString::fromStdString(text);
   QString masked;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace vesk::engine {
 class ViewHost;

@@ -13,8 +13,7 @@ TextLookup::TextLookup(std::shared_ptr<const i18n::AppTexts> texts, QObject* par
 
 QString TextLookup::text(const QString& key) const {
   const auto utf8 = key.toStdString();
-  std::optional<i18n::TextValue> value =
-      texts_ ? (*texts_)[utf8] : i18n::englishFlatMap(utf8);
+  std::optional<i18n::TextValue> value = texts_ ? (*texts_)[utf8] : i18n::englishFlatMap(utf8);
   if (value)
     if (const auto* plain = std::get_if<QString>(&*value)) return *plain;
   return key;
@@ -27,16 +26,11 @@ QString TextLookup::toolkit(const QString& which) const {
     const char16_t* close;
   };
   static const std::map<AppLocale, Pair> kTexts{
-      {AppLocale::en, {u"Back", u"Close"}},
-      {AppLocale::ar, {u"رجوع", u"إغلاق"}},
-      {AppLocale::es, {u"Atrás", u"Cerrar"}},
-      {AppLocale::fa, {u"برگشت", u"بستن"}},
-      {AppLocale::fr, {u"Retour", u"Fermer"}},
-      {AppLocale::id, {u"Kembali", u"Tutup"}},
-      {AppLocale::ptBr, {u"Voltar", u"Fechar"}},
-      {AppLocale::ru, {u"Назад", u"Закрыть"}},
-      {AppLocale::tr, {u"Geri", u"Kapat"}},
-      {AppLocale::zhCn, {u"返回", u"关闭"}},
+      {AppLocale::en, {u"Back", u"Close"}},      {AppLocale::ar, {u"رجوع", u"إغلاق"}},
+      {AppLocale::es, {u"Atrás", u"Cerrar"}},    {AppLocale::fa, {u"برگشت", u"بستن"}},
+      {AppLocale::fr, {u"Retour", u"Fermer"}},   {AppLocale::id, {u"Kembali", u"Tutup"}},
+      {AppLocale::ptBr, {u"Voltar", u"Fechar"}}, {AppLocale::ru, {u"Назад", u"Закрыть"}},
+      {AppLocale::tr, {u"Geri", u"Kapat"}},      {AppLocale::zhCn, {u"返回", u"关闭"}},
       {AppLocale::zhTw, {u"返回", u"關閉"}},
   };
   const auto found = kTexts.find(texts_ ? texts_->locale() : AppLocale::en);

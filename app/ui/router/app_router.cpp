@@ -148,8 +148,7 @@ void AppRouter::navigate(std::string location, QString extra, Mode mode) {
     for (const int route : chain) pages.push_back(pageOf(route, extra));
     branch_ = branch;
     branches_[static_cast<std::size_t>(branch)].replace(std::move(pages));
-    if (!shellShown)
-      root_.replace({PageEntry{kShell, QString(), QString(), ++nextKey_}});
+    if (!shellShown) root_.replace({PageEntry{kShell, QString(), QString(), ++nextKey_}});
   } else {
     std::vector<PageEntry> pages;
     for (const int route : chain) pages.push_back(pageOf(route, extra));

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include "providers/providers.h"
 #include "ui/router/page_stack_model.h"

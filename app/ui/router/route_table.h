@@ -15,10 +15,10 @@ inline constexpr int kRedirectLimit = 5;
 
 // One route of a routing configuration. Names are what QML pages and navigation use.
 struct RouteSpec {
-  std::string path;       // the full path, for example "/home/proxies"
-  std::string name;       // empty for the boot configuration's one route
-  int parent = -1;        // index of the parent route, -1 for a top-level route
-  int branch = -1;        // the shell branch it belongs to, -1 outside the shell
+  std::string path;  // the full path, for example "/home/proxies"
+  std::string name;  // empty for the boot configuration's one route
+  int parent = -1;   // index of the parent route, -1 for a top-level route
+  int branch = -1;   // the shell branch it belongs to, -1 outside the shell
   bool takesExtra = false;
 };
 

@@ -47,7 +47,7 @@ std::optional<std::string> routerRedirect(const RouterState& state, RedirectInpu
     return redirect(state, inputs);
   } catch (const std::exception& error) {
     foundation::namedLogger("router").warning(std::string("redirect failed, staying: ") +
-                                               error.what());
+                                              error.what());
   } catch (...) {
     foundation::namedLogger("router").warning("redirect failed, staying");
   }

@@ -5,7 +5,6 @@
 
 #include <QColor>
 
-
 namespace vesk::ui {
 
 // The 21 colour roles of the app, in declaration order. Screens ask for a role, never a colour.

@@ -1,7 +1,7 @@
 #include "ui/theme/breakpoint.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace vesk::ui {
 

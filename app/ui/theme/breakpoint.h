@@ -11,7 +11,9 @@ struct Breakpoint {
   foundation::Breakpoints name;
   double width;
 
-  static Breakpoint forWidth(double width) { return {foundation::breakpointForWidth(width), width}; }
+  static Breakpoint forWidth(double width) {
+    return {foundation::breakpointForWidth(width), width};
+  }
   bool isMobile() const { return name == foundation::Breakpoints::mobile; }
   bool isDesktop() const { return name == foundation::Breakpoints::desktop; }
   bool operator==(const Breakpoint&) const = default;

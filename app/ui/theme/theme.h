@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVariantAnimation>
-#include <QtQml/qqmlregistration.h>
 
 #include "ui/theme/app_palette.h"
 #include "ui/theme/palette_colors.h"

@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-VESK_APP_LINKS_EXPORT void VeskAppLinksPluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar);
+VESK_APP_LINKS_EXPORT void VeskAppLinksPluginRegisterWithRegistrar(
+    VeskPluginRegistrarRef registrar);
 
 #if !defined(_WIN32)
 // A later start hands its link ("" for none) to the running instance of this user and data

@@ -82,8 +82,7 @@ class QtAppLinks : public AppLinks {
 }  // namespace vesk::plugins
 
 extern "C" void VeskAppLinksPluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar) {
-  VeskPluginRegistrarPublish(registrar,
-                             new vesk::plugins::QtAppLinks,
+  VeskPluginRegistrarPublish(registrar, new vesk::plugins::QtAppLinks,
                              [](void* s) { delete static_cast<vesk::plugins::QtAppLinks*>(s); });
 }
 

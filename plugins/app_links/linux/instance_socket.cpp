@@ -40,8 +40,10 @@ bool forwardToRunningInstance(const std::string& link) {
   bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   for (std::size_t at = 0; sent && at < link.size();) {
     const auto written = ::send(fd, link.data() + at, link.size() - at, MSG_NOSIGNAL);
-    if (written <= 0) sent = false;
-    else at += static_cast<std::size_t>(written);
+    if (written <= 0)
+      sent = false;
+    else
+      at += static_cast<std::size_t>(written);
   }
   ::close(fd);
   return sent;

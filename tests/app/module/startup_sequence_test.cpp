@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QImage>
 #include <QFile>
-#include <QQuickWindow>
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include "core/native/core_library.h"
 #include "event_loop.h"
 #include "logging/logger.h"
-#include "core/native/core_library.h"
 #include "module/startup_sequence.h"
 #include "plugin_registration.h"
 #include "qt_printers.h"

@@ -80,8 +80,7 @@ TEST_F(AppLinksStreamTest, TheLaunchLinkIsDeliveredAndTheSchemeRegistered) {
   EXPECT_TRUE(text.contains(" %u\n"));
   QFile defaults(QDir(home.path()).filePath("applications/mimeapps.list"));
   ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
-  EXPECT_EQ(defaults.readAll(),
-            "[Default Applications]\nx-scheme-handler/vesk=vesk-vpn.desktop\n");
+  EXPECT_EQ(defaults.readAll(), "[Default Applications]\nx-scheme-handler/vesk=vesk-vpn.desktop\n");
 }
 
 TEST_F(AppLinksStreamTest, AMalformedLinkIsLoggedWithoutItsContentAndNotDelivered) {
@@ -98,12 +97,14 @@ TEST(UrlSchemeTest, RegisteringAgainKeepsOtherHandlersAndReplacesOurs) {
   QDir().mkpath(QDir(home.path()).filePath("applications"));
   QFile list(QDir(home.path()).filePath("applications/mimeapps.list"));
   ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-  list.write("[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/vesk=old.desktop\n");
+  list.write(
+      "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/vesk=old.desktop\n");
   list.close();
   registerUrlScheme("vesk");
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(list.readAll(),
-            "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/vesk=vesk-vpn.desktop\n");
+            "[Default "
+            "Applications]\ntext/html=browser.desktop\nx-scheme-handler/vesk=vesk-vpn.desktop\n");
   qunsetenv("XDG_DATA_HOME");
 }
 

@@ -26,24 +26,23 @@ TEST_P(ThemeModeReadingTest, StoredTextGivesTheMode) {
   QTemporaryDir dir;
   const QString file = QDir(dir.path()).filePath(foundation::kPreferencesFileName);
   if (GetParam().stored)
-    ASSERT_TRUE(await(foundation::SharedPreferences::open(file)->setString(
-        "theme_mode", *GetParam().stored)));
+    ASSERT_TRUE(await(
+        foundation::SharedPreferences::open(file)->setString("theme_mode", *GetParam().stored)));
   foundation::ProviderContainer container({foundation::appDirectoriesProvider.overrideWithValue(
       foundation::AppDirectories{dir.path(), dir.path(), dir.path()})});
   await(container.future(foundation::sharedPreferencesProvider));
   EXPECT_EQ(container.read(themePreferencesProvider), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ThemeModeReadingTest,
-    ::testing::Values(StoredMode{std::nullopt, AppThemeMode::system},
-                      StoredMode{"light", AppThemeMode::light},
-                      StoredMode{"dark", AppThemeMode::dark},
-                      StoredMode{"black", AppThemeMode::dark},
-                      StoredMode{"Dark", AppThemeMode::system},
-                      StoredMode{"LIGHT", AppThemeMode::system},
-                      StoredMode{"", AppThemeMode::system},
-                      StoredMode{"system", AppThemeMode::system}));
+INSTANTIATE_TEST_SUITE_P(Values, ThemeModeReadingTest,
+                         ::testing::Values(StoredMode{std::nullopt, AppThemeMode::system},
+                                           StoredMode{"light", AppThemeMode::light},
+                                           StoredMode{"dark", AppThemeMode::dark},
+                                           StoredMode{"black", AppThemeMode::dark},
+                                           StoredMode{"Dark", AppThemeMode::system},
+                                           StoredMode{"LIGHT", AppThemeMode::system},
+                                           StoredMode{"", AppThemeMode::system},
+                                           StoredMode{"system", AppThemeMode::system}));
 
 }  // namespace
 }  // namespace vesk::ui

@@ -131,7 +131,9 @@ TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
       NoticeCard { objectName: "danger"; width: 300; tone: "danger"; iconName: "mail"; message: "d" }
     })");
   const auto& palette = Theme::instance().palette()->value();
-  auto iconOf = [&](const char* name) { return harness.find(name)->findChild<QObject*>("noticeIcon"); };
+  auto iconOf = [&](const char* name) {
+    return harness.find(name)->findChild<QObject*>("noticeIcon");
+  };
   EXPECT_EQ(iconOf("info")->property("color").value<QColor>(), palette.accentForeground);
   EXPECT_EQ(iconOf("warn")->property("color").value<QColor>(), palette.warning);
   EXPECT_EQ(iconOf("danger")->property("color").value<QColor>(), palette.danger);

@@ -83,14 +83,14 @@ TEST_F(DialogFrameTest, TheBarrierClosesADismissibleDialogOnly) {
 
 TEST_F(DialogFrameTest, AnOptionSheetClosesWithTheChosenValue) {
   std::optional<std::optional<QVariant>> result;
-  auto task = showInto(
-      host,
-      {"OptionSheet",
-       {{"title", "Theme mode"},
-        {"options", QVariantList{QVariantMap{{"value", "light"}, {"label", "Light"}},
-                                 QVariantMap{{"value", "dark"}, {"label", "Dark"}}}},
-        {"selected", "dark"}}},
-      result);
+  auto task =
+      showInto(host,
+               {"OptionSheet",
+                {{"title", "Theme mode"},
+                 {"options", QVariantList{QVariantMap{{"value", "light"}, {"label", "Light"}},
+                                          QVariantMap{{"value", "dark"}, {"label", "Dark"}}}},
+                 {"selected", "dark"}}},
+               result);
   harness.settle(200ms);
   host.close(host.openIds().front(), QString("light"));
   EXPECT_TRUE(testing::spinUntil([&] { return result.has_value(); }, 2s));

@@ -38,8 +38,7 @@ TEST(QmlColourLiteralsTest, NoQmlFileOfTheAppHoldsAColour) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     ++files;
     const auto found = literalColours(QString::fromUtf8(file.readAll()));
-    EXPECT_TRUE(found.isEmpty()) << path.toStdString() << "\n"
-                                 << found.join('\n').toStdString();
+    EXPECT_TRUE(found.isEmpty()) << path.toStdString() << "\n" << found.join('\n').toStdString();
   }
   EXPECT_GT(files, 30);
 }

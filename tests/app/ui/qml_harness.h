@@ -25,9 +25,7 @@ class QmlHarness {
     window_.resize(width, height);
     window_.show();
   }
-  ~QmlHarness() {
-    delete root_;
-  }
+  ~QmlHarness() { delete root_; }
 
   // Builds `qml` (imports included) and puts it into the window, filling it.
   QQuickItem* load(const QByteArray& qml, const QVariantMap& properties = {}) {

@@ -46,18 +46,15 @@ TEST_P(RedirectTableTest, GoesWhereTheProfileAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RedirectTableTest,
-    ::testing::Values(RedirectCase{"/home", false, "/auth"},
-                      RedirectCase{"/auth/login", false, std::nullopt},
-                      RedirectCase{"/auth", false, std::nullopt},
-                      RedirectCase{"/disclosure/vpn", false, "/auth"},
-                      RedirectCase{"/auth", true, "/home"},
-                      RedirectCase{"/auth/login", true, "/home"},
-                      RedirectCase{"/auth/register", true, "/home"},
-                      RedirectCase{"/renew", true, std::nullopt},
-                      RedirectCase{"/account/delete", true, std::nullopt},
-                      RedirectCase{"/disclosure/data", true, std::nullopt},
-                      RedirectCase{"/home", std::nullopt, "/auth"},
-                      RedirectCase{"/auth/login", std::nullopt, std::nullopt}));
+    ::testing::Values(
+        RedirectCase{"/home", false, "/auth"}, RedirectCase{"/auth/login", false, std::nullopt},
+        RedirectCase{"/auth", false, std::nullopt}, RedirectCase{"/disclosure/vpn", false, "/auth"},
+        RedirectCase{"/auth", true, "/home"}, RedirectCase{"/auth/login", true, "/home"},
+        RedirectCase{"/auth/register", true, "/home"}, RedirectCase{"/renew", true, std::nullopt},
+        RedirectCase{"/account/delete", true, std::nullopt},
+        RedirectCase{"/disclosure/data", true, std::nullopt},
+        RedirectCase{"/home", std::nullopt, "/auth"},
+        RedirectCase{"/auth/login", std::nullopt, std::nullopt}));
 
 TEST(RouterRedirectTest, ALinkWithAProfileIsRefusedOnceAndNotImported) {
   ValueInputs inputs;

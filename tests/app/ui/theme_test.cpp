@@ -87,8 +87,8 @@ TEST(ThemeTest, FocusedFieldOutlineTakesTheThemesAccentForeground) {
     Theme::Mode mode;
     QRgb focused;
   };
-  for (const auto& [mode, focused] : {Case{Theme::Mode::light, 0xFFAD4F08},
-                                      Case{Theme::Mode::dark, 0xFFF59E0B}}) {
+  for (const auto& [mode, focused] :
+       {Case{Theme::Mode::light, 0xFFAD4F08}, Case{Theme::Mode::dark, 0xFFF59E0B}}) {
     Theme::instance().setMode(mode, false);
     harness.click(harness.find("other"));
     harness.click(field);

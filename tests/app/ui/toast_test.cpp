@@ -21,9 +21,7 @@ class ToastTest : public ::testing::Test {
       ToastLayer { })",
                   {{"controller", QVariant::fromValue(&controller)}});
   }
-  QList<QQuickItem*> toasts() const {
-    return harness->findAll("toast");
-  }
+  QList<QQuickItem*> toasts() const { return harness->findAll("toast"); }
 
   InAppNotificationController controller;
   std::unique_ptr<testing::QmlHarness> harness;

@@ -17,8 +17,9 @@ std::optional<std::wstring> readString(const std::wstring& key, const wchar_t* n
       ERROR_SUCCESS)
     return std::nullopt;
   std::wstring value(bytes / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, &type, value.data(),
-                   &bytes) != ERROR_SUCCESS || type != REG_SZ)
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, &type, value.data(), &bytes) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ)
     return std::nullopt;
   value.resize(bytes / sizeof(wchar_t));
   while (!value.empty() && value.back() == L'\0') value.pop_back();

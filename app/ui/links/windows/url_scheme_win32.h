@@ -12,7 +12,8 @@ namespace vesk::ui::links {
 
 // The command that opens a link: the program path in double quotes, a blank, then each template
 // with "%s" replaced by "%1", its double quotes escaped with a backslash, in double quotes.
-std::wstring commandLineFor(const std::wstring& program, const std::vector<std::wstring>& templates);
+std::wstring commandLineFor(const std::wstring& program,
+                            const std::vector<std::wstring>& templates);
 
 // Writes one REG_SZ value through RegSetKeyValueW (bound from advapi32.dll on first use),
 // creating missing keys. Returns the function's status, or ERROR_PROC_NOT_FOUND when it cannot

@@ -13,8 +13,16 @@ AbstractButton {
     rightPadding: 24
     hoverEnabled: true
 
-    background: Rectangle {
-        color: option.selected || option.down || option.hovered ? Theme.palette.highlight : Theme.clear
+    // Inset and rounded, so the highlight keeps clear of the dialog's rounded corners.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            radius: 8
+            color: option.selected || option.down || option.hovered ? Theme.palette.highlight
+                                                                    : Theme.clear
+        }
     }
     contentItem: RowLayout {
         spacing: 12

@@ -1,5 +1,7 @@
 #include "ui/links/app_links.h"
 
+#include <thread>
+
 #include <QObject>
 #include <QTimer>
 
@@ -42,6 +44,19 @@ class LinkGate {
   int serial_ = 0;
 };
 
+// Every scheme of the list, in order. On Linux the files are written on a worker of their own:
+// their flush to disk stays out of the first frame.
+void registerAppLinkSchemes() {
+  auto registerAll = [] {
+    for (const auto scheme : kAppLinkSchemes) registerUrlScheme(scheme);
+  };
+#ifdef Q_OS_WIN
+  registerAll();
+#else
+  std::thread(registerAll).detach();
+#endif
+}
+
 }  // namespace
 
 std::expected<void, AppLinkFault> checkAppLink(std::string_view link) {
@@ -70,7 +85,7 @@ foundation::StreamProvider<IncomingLink> myAppLinksProvider(
       const auto launchArgs = ref.read(foundation::launchArgsProvider);
       return foundation::Stream<IncomingLink>(
           [launchArgs](foundation::StreamHandlers<IncomingLink> out) -> foundation::Subscription {
-            for (const auto scheme : kAppLinkSchemes) registerUrlScheme(scheme);
+            registerAppLinkSchemes();
             auto gate = std::make_shared<LinkGate>(std::move(out));
             auto* context = new QObject;
             if (auto* links = plugins::findPlugin<plugins::AppLinks>(plugins::kAppLinks)) {

@@ -158,22 +158,12 @@ void AppRouter::navigate(std::string location, QString extra, Mode mode) {
   emit locationChanged();
 }
 
-std::optional<QString> AppRouter::pathOfName(const QString& name) const {
-  const auto route = config_->named(name.toStdString());
-  if (!route) return std::nullopt;
-  return QString::fromStdString(config_->routes[static_cast<std::size_t>(*route)].path);
-}
-
 void AppRouter::go(const QString& location, const QString& extra) {
   navigate(location.toStdString(), extra, Mode::go);
 }
 
 void AppRouter::goNamed(const QString& name, const QString& extra) {
-  if (const auto path = pathOfName(name)) {
-    go(*path, extra);
-  } else {
-    foundation::namedLogger("router").warning("no route named [" + name.toStdString() + "]");
-  }
+  navigateNamed(name, extra, Mode::go);
 }
 
 void AppRouter::push(const QString& location, const QString& extra) {
@@ -181,11 +171,16 @@ void AppRouter::push(const QString& location, const QString& extra) {
 }
 
 void AppRouter::pushNamed(const QString& name, const QString& extra) {
-  if (const auto path = pathOfName(name)) {
-    push(*path, extra);
-  } else {
+  navigateNamed(name, extra, Mode::push);
+}
+
+void AppRouter::navigateNamed(const QString& name, const QString& extra, Mode mode) {
+  const auto route = config_->named(name.toStdString());
+  if (!route) {
     foundation::namedLogger("router").warning("no route named [" + name.toStdString() + "]");
+    return;
   }
+  navigate(config_->routes[static_cast<std::size_t>(*route)].path, extra, mode);
 }
 
 bool AppRouter::canPop() const {

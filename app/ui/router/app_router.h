@@ -77,7 +77,7 @@ class AppRouter : public QObject {
   void showErrorPage(const std::string& location);
   PageEntry pageOf(int route, const QString& extra);
   void leaveShell();
-  std::optional<QString> pathOfName(const QString& name) const;
+  void navigateNamed(const QString& name, const QString& extra, Mode mode);
 
   std::unique_ptr<RedirectInputs> inputs_;
   std::shared_ptr<const RoutingConfig> config_;

@@ -74,11 +74,12 @@ TEST_F(AppLinksStreamTest, TheLaunchLinkIsDeliveredAndTheSchemeRegistered) {
   EXPECT_EQ(received({"--updated", "vesk://import/abc"}),
             (std::vector<std::string>{"vesk://import/abc"}));
   QFile entry(QDir(home.path()).filePath("applications/vesk-vpn.desktop"));
+  QFile defaults(QDir(home.path()).filePath("applications/mimeapps.list"));
+  ASSERT_TRUE(testing::spinUntil([&] { return entry.exists() && defaults.exists(); }));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
   const auto text = entry.readAll();
   EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/vesk;\n"));
   EXPECT_TRUE(text.contains(" %u\n"));
-  QFile defaults(QDir(home.path()).filePath("applications/mimeapps.list"));
   ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
   EXPECT_EQ(defaults.readAll(), "[Default Applications]\nx-scheme-handler/vesk=vesk-vpn.desktop\n");
 }

@@ -1,7 +1,5 @@
 #include "ui/links/app_links.h"
 
-#include <thread>
-
 #include <QObject>
 #include <QTimer>
 
@@ -44,17 +42,8 @@ class LinkGate {
   int serial_ = 0;
 };
 
-// Every scheme of the list, in order. On Linux the files are written on a worker of their own:
-// their flush to disk stays out of the first frame.
 void registerAppLinkSchemes() {
-  auto registerAll = [] {
-    for (const auto scheme : kAppLinkSchemes) registerUrlScheme(scheme);
-  };
-#ifdef Q_OS_WIN
-  registerAll();
-#else
-  std::thread(registerAll).detach();
-#endif
+  for (const auto scheme : kAppLinkSchemes) registerUrlScheme(scheme);
 }
 
 }  // namespace

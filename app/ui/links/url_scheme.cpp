@@ -1,5 +1,7 @@
 #include "ui/links/url_scheme.h"
 
+#include <thread>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -72,20 +74,25 @@ void registerUrlScheme(std::string_view scheme) {
   links::registerUrlScheme(QString::fromUtf8(scheme.data(), scheme.size()).toStdWString(),
                            program.toStdWString());
 #else
-  const auto folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                          .filePath("applications");
-  if (!QDir().mkpath(folder)) return;
-  const QDir applications(folder);
-  static_cast<void>(foundation::writeFileAtomically(applications.filePath(kDesktopEntryName),
-                                                    desktopEntryFor(program, scheme)));
-  QFile list(applications.filePath("mimeapps.list"));
-  QByteArray existing;
-  if (list.open(QIODevice::ReadOnly)) existing = list.readAll();
-  list.close();
+  // Where and what are settled here; the files are written on a worker of their own, so their
+  // flush to disk stays out of the first frame.
+  const QDir applications(
+      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+          .filePath("applications"));
+  const QByteArray entry = desktopEntryFor(program, scheme);
   const QByteArray mimeType =
       "x-scheme-handler/" + QByteArray(scheme.data(), static_cast<qsizetype>(scheme.size()));
-  static_cast<void>(
-      foundation::writeFileAtomically(list.fileName(), withDefaultHandler(existing, mimeType)));
+  std::thread([applications, entry, mimeType] {
+    if (!QDir().mkpath(applications.path())) return;
+    static_cast<void>(
+        foundation::writeFileAtomically(applications.filePath(kDesktopEntryName), entry));
+    QFile list(applications.filePath("mimeapps.list"));
+    QByteArray existing;
+    if (list.open(QIODevice::ReadOnly)) existing = list.readAll();
+    list.close();
+    static_cast<void>(foundation::writeFileAtomically(list.fileName(),
+                                                      withDefaultHandler(existing, mimeType)));
+  }).detach();
 #endif
 }
 

@@ -102,6 +102,10 @@ TEST(UrlSchemeTest, RegisteringAgainKeepsOtherHandlersAndReplacesOurs) {
       "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/vesk=old.desktop\n");
   list.close();
   registerUrlScheme("vesk");
+  ASSERT_TRUE(testing::spinUntil([&] {
+    QFile written(list.fileName());
+    return written.open(QIODevice::ReadOnly) && written.readAll().contains("vesk-vpn.desktop");
+  }));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(list.readAll(),
             "[Default "

@@ -90,8 +90,8 @@ void registerUrlScheme(std::string_view scheme) {
     QByteArray existing;
     if (list.open(QIODevice::ReadOnly)) existing = list.readAll();
     list.close();
-    static_cast<void>(foundation::writeFileAtomically(list.fileName(),
-                                                      withDefaultHandler(existing, mimeType)));
+    static_cast<void>(
+        foundation::writeFileAtomically(list.fileName(), withDefaultHandler(existing, mimeType)));
   }).detach();
 #endif
 }

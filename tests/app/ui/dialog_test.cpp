@@ -81,6 +81,19 @@ TEST_F(DialogFrameTest, TheBarrierClosesADismissibleDialogOnly) {
   EXPECT_EQ(host.count(), 0);
 }
 
+TEST_F(DialogFrameTest, AVeryLongDetailScrollsInsideTheFrame) {
+  QString detail;
+  for (int i = 0; i < 200; ++i) detail += QStringLiteral("A line of the failure's detail. ");
+  auto shown = showAppDialog(host, {"FailureDialog", {{"detail", detail}}});
+  harness.settle(200ms);
+  auto* scroll = named("dialogScroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(scroll->height(), 720 - 48);
+  EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+  EXPECT_LE(scroll->width(), 400);
+  host.close(host.openIds().front());
+}
+
 TEST_F(DialogFrameTest, AnOptionSheetClosesWithTheChosenValue) {
   std::optional<std::optional<QVariant>> result;
   auto task =

@@ -8,6 +8,7 @@
 #include "preferences/preferences_providers.h"
 #include "preferences/shared_preferences.h"
 #include "ui/theme/app_theme_mode.h"
+#include "ui/theme/haptic_service.h"
 
 namespace vesk::ui {
 namespace {
@@ -43,6 +44,22 @@ INSTANTIATE_TEST_SUITE_P(Values, ThemeModeReadingTest,
                                            StoredMode{"LIGHT", AppThemeMode::system},
                                            StoredMode{"", AppThemeMode::system},
                                            StoredMode{"system", AppThemeMode::system}));
+
+// Haptic cues are on unless the store says false.
+TEST(HapticServiceTest, MissingMeansOnAndStoredFalseMeansOff) {
+  for (const auto& [stored, expected] :
+       {std::pair<std::optional<bool>, bool>{std::nullopt, true}, {false, false}, {true, true}}) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(foundation::kPreferencesFileName);
+    if (stored)
+      ASSERT_TRUE(
+          await(foundation::SharedPreferences::open(file)->setBool("haptic_feedback", *stored)));
+    foundation::ProviderContainer container({foundation::appDirectoriesProvider.overrideWithValue(
+        foundation::AppDirectories{dir.path(), dir.path(), dir.path()})});
+    await(container.future(foundation::sharedPreferencesProvider));
+    EXPECT_EQ(container.read(hapticServiceProvider), expected);
+  }
+}
 
 }  // namespace
 }  // namespace vesk::ui

@@ -165,11 +165,26 @@ void AppRoot::onWidth(double width) {
   const auto breakpoint = foundation::breakpointForWidth(width);
   if (breakpoint_ == breakpoint) return;
   breakpoint_ = breakpoint;
-  // Published after the frame, as the layout that produced it has settled by then.
-  QTimer::singleShot(0, this, [this, breakpoint] {
+  // Published after the frame, as the layout that produced it has settled by then (and the
+  // first frame shows the boot page without waiting for the full route tree). A window that
+  // draws nothing (hidden) publishes at the next turn of the event loop.
+  auto publish = [this, breakpoint] {
     auto notifier = container_.notifier(activeBreakpointNotifierProvider);
     if (container_.read(activeBreakpointNotifierProvider) != breakpoint) notifier->set(breakpoint);
-  });
+  };
+  auto* window = view_.window();
+  if (!window->isExposed()) {
+    QTimer::singleShot(0, this, publish);
+    return;
+  }
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = QObject::connect(
+      window, &QQuickWindow::frameSwapped, this,
+      [once, publish] {
+        QObject::disconnect(*once);
+        publish();
+      },
+      Qt::QueuedConnection);
 }
 
 void AppRoot::setLocale(QString name, bool persian, bool rightToLeft) {

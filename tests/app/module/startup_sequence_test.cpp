@@ -13,6 +13,7 @@
 #include "module/startup_sequence.h"
 #include "plugin_registration.h"
 #include "qt_printers.h"
+#include "ui/root/app_root.h"
 #include "vesk/engine/view_host.h"
 
 namespace vesk::app {
@@ -105,6 +106,14 @@ TEST_F(StartupSequenceTest, RunsEveryRowInOrderAndShowsTheRootView) {
   EXPECT_TRUE(view()->isFirstFrameAllowed());
   EXPECT_TRUE(view()->window()->isVisible());
   EXPECT_TRUE(QFile::exists(supportPath("box.log")));
+
+  // The first frame shows the boot page; after it the full route tree takes over and, without a
+  // profile, the account area.
+  auto* appRoot = qobject_cast<ui::AppRoot*>(appSession().rootView.get());
+  ASSERT_NE(appRoot, nullptr);
+  EXPECT_TRUE(appRoot->router()->booting());
+  EXPECT_TRUE(spinUntil([&] { return !appRoot->router()->booting(); }));
+  EXPECT_EQ(appRoot->router()->location(), "/auth");
 
   // What the first frame shows, kept for a look by eye.
   testing::spinFor(std::chrono::milliseconds(300));

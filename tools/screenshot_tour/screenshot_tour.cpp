@@ -22,6 +22,7 @@
 #include "ui/dialogs/dialog_host.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
+#include "ui/root/startup_error_view.h"
 #include "ui/theme/theme.h"
 #include "vesk/engine/view_host.h"
 
@@ -107,6 +108,16 @@ class Tour {
       }
       spin(200);
       save(locale, dark, size, QString::fromLatin1(sheet).section('/', 1).toLatin1().constData());
+    }
+    // What a failed mandatory start-up step leaves on screen.
+    view_.window()->resize(size.width, size.height);
+    ui::StartupErrorView errorView(
+        QStringLiteral("logs repository"),
+        ui::presentableStartupError("LogFailure.unexpected(error: cannot empty box.log: Is a "
+                                    "directory, stackTrace: )"));
+    if (errorView.attach(view_)) {
+      spin(200);
+      save(locale, dark, size, "startup-error");
     }
     view_.attachRootItem(nullptr);
   }

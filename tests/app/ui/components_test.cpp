@@ -194,6 +194,46 @@ TEST(AuthPageLayoutTest, ColumnPlacementAndScrollingWithTheFooterKept) {
   static_cast<void>(root);
 }
 
+// In the suggestion field Enter moves the focus to OK instead of confirming; a second Enter
+// confirms with the field's text. Reset closes without a value after asking for the reset.
+TEST(PreferenceValueDialogTest, EnterMovesToOkThenConfirms) {
+  QmlHarness harness;
+  auto* root = harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Item {
+      property var result: "none"
+      property int resets: 0
+      PreferenceValueDialog {
+        objectName: "dialog"
+        width: 400
+        title: "Remote DNS"
+        initialValue: "udp://1.1.1.1"
+        suggestions: ["Alpha", "Beta"]
+        onDone: (value) => parent.result = value
+        onResetRequested: parent.resets++
+      }
+    })");
+  auto* field = harness.find("suggestionField");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  harness.settle();
+  QTest::keyClick(&harness.window(), Qt::Key_Return);
+  harness.settle();
+  EXPECT_EQ(root->property("result").toString(), "none");
+  auto* ok = harness.find("dialogOk");
+  EXPECT_TRUE(ok->hasActiveFocus());
+  QTest::keyClick(&harness.window(), Qt::Key_Return);
+  harness.settle();
+  EXPECT_EQ(root->property("result").toString(), "udp://1.1.1.1");
+
+  root->setProperty("result", "none");
+  harness.click(harness.find("dialogReset"));
+  EXPECT_EQ(root->property("resets").toInt(), 1);
+  EXPECT_TRUE(root->property("result").isNull() || !root->property("result").isValid() ||
+              root->property("result").toString().isEmpty());
+}
+
 TEST(ScaledWordmarkTest, NeverWiderThanItsColumn) {
   QmlHarness harness(400, 600);
   harness.load(R"(

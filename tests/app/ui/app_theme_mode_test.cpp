@@ -15,6 +15,25 @@ namespace {
 
 using testing::await;
 
+// A container over a private preference store in which `write` has put its values.
+class StoreContainer {
+ public:
+  template <class Write>
+  explicit StoreContainer(Write write) {
+    write(*foundation::SharedPreferences::open(
+        QDir(dir_.path()).filePath(foundation::kPreferencesFileName)));
+    container_ = std::make_unique<foundation::ProviderContainer>(
+        std::vector<foundation::Override>{foundation::appDirectoriesProvider.overrideWithValue(
+            foundation::AppDirectories{dir_.path(), dir_.path(), dir_.path()})});
+    await(container_->future(foundation::sharedPreferencesProvider));
+  }
+  foundation::ProviderContainer& operator*() { return *container_; }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<foundation::ProviderContainer> container_;
+};
+
 struct StoredMode {
   std::optional<std::string> stored;
   AppThemeMode expected;
@@ -24,15 +43,10 @@ class ThemeModeReadingTest : public ::testing::TestWithParam<StoredMode> {};
 
 // Exact and case-sensitive: "light", "dark" and the older "black"; anything else is system.
 TEST_P(ThemeModeReadingTest, StoredTextGivesTheMode) {
-  QTemporaryDir dir;
-  const QString file = QDir(dir.path()).filePath(foundation::kPreferencesFileName);
-  if (GetParam().stored)
-    ASSERT_TRUE(await(
-        foundation::SharedPreferences::open(file)->setString("theme_mode", *GetParam().stored)));
-  foundation::ProviderContainer container({foundation::appDirectoriesProvider.overrideWithValue(
-      foundation::AppDirectories{dir.path(), dir.path(), dir.path()})});
-  await(container.future(foundation::sharedPreferencesProvider));
-  EXPECT_EQ(container.read(themePreferencesProvider), GetParam().expected);
+  StoreContainer container([](foundation::SharedPreferences& store) {
+    if (GetParam().stored) EXPECT_TRUE(await(store.setString("theme_mode", *GetParam().stored)));
+  });
+  EXPECT_EQ((*container).read(themePreferencesProvider), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ThemeModeReadingTest,
@@ -49,15 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ThemeModeReadingTest,
 TEST(HapticServiceTest, MissingMeansOnAndStoredFalseMeansOff) {
   for (const auto& [stored, expected] :
        {std::pair<std::optional<bool>, bool>{std::nullopt, true}, {false, false}, {true, true}}) {
-    QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(foundation::kPreferencesFileName);
-    if (stored)
-      ASSERT_TRUE(
-          await(foundation::SharedPreferences::open(file)->setBool("haptic_feedback", *stored)));
-    foundation::ProviderContainer container({foundation::appDirectoriesProvider.overrideWithValue(
-        foundation::AppDirectories{dir.path(), dir.path(), dir.path()})});
-    await(container.future(foundation::sharedPreferencesProvider));
-    EXPECT_EQ(container.read(hapticServiceProvider), expected);
+    StoreContainer container([stored](foundation::SharedPreferences& store) {
+      if (stored) EXPECT_TRUE(await(store.setBool("haptic_feedback", *stored)));
+    });
+    EXPECT_EQ((*container).read(hapticServiceProvider), expected);
   }
 }
 

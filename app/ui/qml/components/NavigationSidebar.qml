@@ -35,10 +35,16 @@ Rectangle {
             width: parent.width
             height: Math.max(implicitHeight, parent.height)
             spacing: 0
-            SidebarHeader {
-                expanded: sidebar.expanded
-                x: sidebar.expanded ? 8 : (parent.width - width) / 2
+            Item {
+                width: column.width
                 height: 48
+                SidebarHeader {
+                    expanded: sidebar.expanded
+                    height: 48
+                    anchors.left: sidebar.expanded ? parent.left : undefined
+                    anchors.leftMargin: 8
+                    anchors.horizontalCenter: sidebar.expanded ? undefined : parent.horizontalCenter
+                }
             }
             Item { width: 1; height: 24 }
             Repeater {

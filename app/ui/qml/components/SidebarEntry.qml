@@ -22,12 +22,15 @@ AbstractButton {
              : entry.hovered ? Theme.withAlpha(Theme.palette.highlight, 0.5) : Theme.clear
     }
     contentItem: Item {
+        // Anchored, so the row mirrors for right-to-left text.
         Icon {
             id: glyph
             width: 20
             height: 20
             anchors.verticalCenter: parent.verticalCenter
-            x: entry.expanded ? 12 : (parent.width - width) / 2
+            anchors.left: entry.expanded ? parent.left : undefined
+            anchors.leftMargin: 12
+            anchors.horizontalCenter: entry.expanded ? undefined : parent.horizontalCenter
             name: entry.iconName
             color: entry.selected ? Theme.palette.accentForeground : Theme.palette.textSecondary
         }

@@ -47,6 +47,7 @@ Item {
                 anchors.margins: 24
                 spacing: 16
                 Row {
+                    width: parent.width
                     spacing: 8
                     BackNavButton {
                         visible: page.canGoBack
@@ -62,6 +63,7 @@ Item {
                 NoticeCard {
                     objectName: "placeholderNotice"
                     width: Math.min(parent.width, 560)
+                    x: LayoutMirroring.enabled ? parent.width - width : 0
                     tone: "warning"
                     message: page.notice
                 }

@@ -5,7 +5,8 @@ Each table is a JSON object from dotted key to text, one file per locale named a
 AppLocale member (en.json, ptBr.json, ...). English defines the keys, their order and each
 builder's placeholders ({name} in the text); every other table must hold exactly the same keys
 with the same placeholders. Invisible characters must be written as \\u escapes so that a reader
-of the file can see them. Markers such as <support address> are replaced by the build's settings.
+of the file can see them. Markers such as <support address> are replaced by the build's settings,
+and the placeholders are checked again with the settings in, as the app reads them.
 
 Any problem is reported on stderr with the file and key, and the exit code is 1.
 """
@@ -103,6 +104,24 @@ def placeholders_of(path, key, text):
     if "{" in rest or "}" in rest:
         raise TableError(f"{path}: [{key}] has a brace that is not part of a placeholder")
     return names
+
+
+def placeholder_problem(path, key, text, placeholders):
+    """What is wrong with the placeholders of `text` against English's, or None."""
+    try:
+        found = placeholders_of(path, key, text)
+    except TableError as error:
+        return str(error)
+    if sorted(set(found)) != sorted(placeholders):
+        return (f"{path}: [{key}] has placeholders {sorted(set(found))}, English has "
+                f"{sorted(placeholders)}")
+    return None
+
+
+def fill_settings(text, settings):
+    for marker, value in settings.items():
+        text = text.replace(marker, value)
+    return text
 
 
 def check_key(path, key):
@@ -420,19 +439,18 @@ def main():
                 if key not in table:
                     problems.append(f"{path}: missing key [{key}]")
                     continue
-                try:
-                    found = placeholders_of(path, key, table[key])
-                except TableError as error:
-                    problems.append(str(error))
+                problem = placeholder_problem(path, key, table[key], placeholders)
+                if problem:
+                    problems.append(problem)
                     continue
-                if sorted(set(found)) != sorted(placeholders):
-                    problems.append(
-                        f"{path}: [{key}] has placeholders {sorted(set(found))}, English has "
-                        f"{sorted(placeholders)}")
-            for key, text in table.items():
-                for marker, value in settings.items():
-                    text = text.replace(marker, value)
-                table[key] = text
+                # The app checks the texts as compiled, with the settings put in: a setting that
+                # holds a brace must stop the build here, not the app at its start.
+                filled = fill_settings(table[key], settings)
+                problem = placeholder_problem(path, key, filled, placeholders)
+                if problem:
+                    used = sorted(n for n, m in MARKERS.items() if m in table[key] and m in settings)
+                    problems.append(f"{problem}, once the build's settings {used} are put in")
+                table[key] = filled
             unfilled = [k for k, t in table.items() if any(m in t for m in MARKERS.values())]
             for key in unfilled:
                 problems.append(f"{path}: [{key}] holds a marker the build gave no value for")

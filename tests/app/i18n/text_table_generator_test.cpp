@@ -54,8 +54,9 @@ class TextTableGeneratorTest : public ::testing::Test {
     int exitCode = -1;
     QString errors;
   };
-  // Runs the generator on the English table and `french` as fr.json.
-  Outcome generate(const QByteArray& french, bool withSettings = true) {
+  // Runs the generator on the English table and `french` as fr.json, with the build's settings.
+  Outcome generate(const QByteArray& french, bool withSettings = true,
+                   const QString& supportAddress = "help@example.org") {
     const QString tables = QDir(dir.path()).filePath("tables");
     QDir().mkpath(tables);
     QFile en(tables + "/en.json");
@@ -68,7 +69,7 @@ class TextTableGeneratorTest : public ::testing::Test {
     fr.close();
     QStringList arguments{VESK_I18N_GENERATOR, "--out", out()};
     if (withSettings) {
-      arguments << "--setting=support address=help@example.org"
+      arguments << "--setting=support address=" + supportAddress
                 << "--setting=company name=Example";
     }
     arguments << tables + "/en.json" << tables + "/fr.json";
@@ -160,6 +161,28 @@ TEST_F(TextTableGeneratorTest, AMarkerWithoutItsSettingStopsTheBuild) {
       "en.json: [auth.deleteAccount.errorAccountLocked] holds a marker the build gave no value "
       "for"))
       << outcome.errors.toStdString();
+}
+
+// The app reads its texts with the settings in; a setting that breaks a text stops the build.
+TEST_F(TextTableGeneratorTest, ASettingWithABraceStopsTheBuild) {
+  const struct {
+    QString address;
+    QString error;
+  } cases[] = {
+      {"help{at}example.org",
+       "en.json: [auth.deleteAccount.errorAccountLocked] has placeholders ['at'], English has [], "
+       "once the build's settings ['support address'] are put in"},
+      {"help}@example.org",
+       "en.json: [auth.deleteAccount.errorAccountLocked] has a brace that is not part of a "
+       "placeholder, once the build's settings ['support address'] are put in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    const auto outcome = generate(tableFile(english), true, c.address);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.errors.contains(c.error)) << outcome.errors.toStdString();
+    EXPECT_TRUE(generated("table_en.cpp").isEmpty());
+  }
 }
 
 }  // namespace

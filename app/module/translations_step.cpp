@@ -1,11 +1,18 @@
 #include "module/translations_step.h"
 
+#include "i18n/app_fonts.h"
 #include "i18n/locale_preferences.h"
 #include "i18n/translations.h"
+#include "logging/logger.h"
 
 namespace vesk::app {
 
 QCoro::Task<void> loadTranslations(foundation::ProviderContainer& root) {
+  // The typefaces that draw the texts come with the app, registered before any screen shows.
+  // Without them the screens still show, in the machine's fonts.
+  if (auto fonts = i18n::loadAppFonts(); !fonts)
+    foundation::namedLogger("bootstrap")
+        .error("cannot load the app's fonts [" + fonts.error().message + "]");
   auto texts = co_await root.future(i18n::translationsProvider);
   static_cast<void>(texts);
 }

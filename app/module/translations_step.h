@@ -7,7 +7,8 @@
 
 namespace vesk::app {
 
-// Loads the texts of the chosen locale; fails when they cannot be loaded.
+// Registers the fonts the app brings, then loads the texts of the chosen locale; fails when the
+// texts cannot be loaded.
 QCoro::Task<void> loadTranslations(foundation::ProviderContainer& root);
 
 // Shows the chosen locale in the root view now and at each change, while the subscription lives.

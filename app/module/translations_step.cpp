@@ -21,7 +21,7 @@ foundation::ProviderSubscription applyLocale(foundation::ProviderContainer& cont
                                              ui::AppRoot& appRoot) {
   auto show = [&appRoot](i18n::AppLocale locale) {
     const bool rightToLeft = locale == i18n::AppLocale::ar || locale == i18n::AppLocale::fa;
-    appRoot.setLocale(i18n::localeTag(locale), locale == i18n::AppLocale::fa, rightToLeft);
+    appRoot.setLocale(i18n::localeTag(locale), i18n::fontFamilyFor(locale), rightToLeft);
   };
   return container.listen(
       i18n::localePreferencesProvider,

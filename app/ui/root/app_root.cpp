@@ -187,10 +187,10 @@ void AppRoot::onWidth(double width) {
       Qt::QueuedConnection);
 }
 
-void AppRoot::setLocale(QString name, bool persian, bool rightToLeft) {
+void AppRoot::setLocale(QString name, const QString& fontFamily, bool rightToLeft) {
   localeName_ = std::move(name);
   rightToLeft_ = rightToLeft;
-  Theme::instance().setFontFamily(persian ? QStringLiteral("Shabnam") : QStringLiteral("Geist"));
+  Theme::instance().setFontFamily(fontFamily);
   emit localeChanged();
 }
 

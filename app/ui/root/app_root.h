@@ -56,8 +56,8 @@ class AppRoot : public QObject {
   // The window's logical width after a layout pass.
   void onWidth(double width);
 
-  // Sets how the locale shows: its name, whether the font is the Persian one and the direction.
-  void setLocale(QString name, bool persian, bool rightToLeft);
+  // Sets how the locale shows: its name, the family its texts draw with and the direction.
+  void setLocale(QString name, const QString& fontFamily, bool rightToLeft);
 
  signals:
   void localeChanged();

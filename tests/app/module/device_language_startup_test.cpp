@@ -12,6 +12,7 @@
 #include "module/startup_sequence.h"
 #include "plugin_registration.h"
 #include "qt_printers.h"
+#include "ui/theme/theme.h"
 #include "vesk/engine/view_host.h"
 
 namespace vesk::app {
@@ -73,10 +74,9 @@ TEST(DeviceLanguageStartupTest, TheAppStartsInTheDeviceLanguage) {
   EXPECT_EQ(session.rootView->property("localeName").toString(), i18n::localeTag(locale));
   const bool rightToLeft = locale == i18n::AppLocale::ar || locale == i18n::AppLocale::fa;
   EXPECT_EQ(session.rootView->property("rightToLeft").toBool(), rightToLeft);
-  EXPECT_EQ(session.rootView->property("fontFamily").toString(),
-            locale == i18n::AppLocale::fa ? "Shabnam" : "Geist");
-  EXPECT_TRUE(
-      QFontDatabase::families().contains(session.rootView->property("fontFamily").toString()));
+  const QString family = ui::Theme::instance().fontFamily();
+  EXPECT_EQ(family, locale == i18n::AppLocale::fa ? "Shabnam" : "Geist");
+  EXPECT_TRUE(QFontDatabase::families().contains(family));
 
   testing::spinFor(std::chrono::milliseconds(300));
   const auto image = view->window()->grabWindow();

@@ -78,6 +78,8 @@ TEST_F(ConfigAtRestMigrationTest, LegacyConfigsAreSealedOrDroppedBesideTheirSeal
   world_.write("C.tmp.json", kLegacyConfig);
   QDir().mkpath(world_.config("D.json"));
   QDir().mkpath(world_.config("E.tmp.json"));
+  // Sealing A may have made the install's key; only the migration's own lines count here.
+  log_.clear();
 
   await(migration().sealLegacyConfigs());
   EXPECT_EQ(world_.read("A.enc"), sealedA);

@@ -147,6 +147,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
 
   // 5, 6: the encrypted-link key, then the preference layout.
   co_await runStartupStep<void>("vesk token decryptor", []() -> QCoro::Task<void> {
+    // Only shows that the key can be built; no copy of it is kept.
     profiles::loadCryptolinkKey();
     co_return;
   });

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "http/trusted_authorities.h"
 #include "logging/logger.h"
 
 namespace vesk::foundation {
@@ -55,7 +56,9 @@ std::string userAgent(const AppInfoEntity& appInfo) {
 
 Provider<std::shared_ptr<AppHttpClient>> httpClientProvider("httpClientProvider", [](Ref& ref) {
   const auto& appInfo = ref.watch(appInfoProvider).requireValue();
-  return std::make_shared<AppHttpClient>(userAgent(appInfo));
+  HttpClientSettings settings;
+  settings.tls = appTlsConfiguration();
+  return std::make_shared<AppHttpClient>(userAgent(appInfo), std::move(settings));
 });
 
 }  // namespace vesk::foundation

@@ -78,6 +78,16 @@ QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowById(std::
   co_return row;
 }
 
+QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowByUrl(std::string url) {
+  const auto& table = db_->profileEntries;
+  auto selecting =
+      db_->select(table, SelectQuery{.where = table.url.equals(std::move(url)), .limit = 1});
+  auto rows = co_await std::move(selecting);
+  if (rows.empty()) co_return std::nullopt;
+  std::optional<ProfileEntry> row(std::move(rows.front()));
+  co_return row;
+}
+
 QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowByName(std::string name) {
   auto finding = rowNamed(*db_, db_->profileEntries, std::move(name));
   std::optional<ProfileEntry> row = co_await std::move(finding);

@@ -34,6 +34,8 @@ class ProfileDataSource {
   foundation::Stream<std::int64_t> watchProfileCount();
 
   QCoro::Task<std::optional<foundation::ProfileEntry>> profileRowById(std::string id);
+  // The remote row whose address is exactly `url` (bound, so no character of it is a pattern).
+  QCoro::Task<std::optional<foundation::ProfileEntry>> profileRowByUrl(std::string url);
   // The row whose name is exactly `name` (letter case counts).
   QCoro::Task<std::optional<foundation::ProfileEntry>> profileRowByName(std::string name);
 

@@ -95,6 +95,14 @@ QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileById(std::st
   co_return profile;
 }
 
+QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileByUrl(std::string url) {
+  auto reading = dataSource_->profileRowByUrl(std::move(url));
+  const auto row = co_await std::move(reading);
+  if (!row) co_return std::nullopt;
+  std::optional<ProfileEntity> profile(profileFromEntry(*row));
+  co_return profile;
+}
+
 QCoro::Task<ProfileRepository::Result<std::string>> ProfileRepository::loadSealedConfig(
     std::string id, ConfigSlot slot) {
   using Out = Result<std::string>;

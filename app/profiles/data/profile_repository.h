@@ -39,6 +39,8 @@ class ProfileRepository {
   foundation::Stream<Result<std::vector<ProfileEntity>>> watchAllProfiles();
   foundation::Stream<Result<std::optional<ProfileEntity>>> watchActiveProfile();
   QCoro::Task<std::optional<ProfileEntity>> profileById(std::string id);
+  // The stored profile whose subscription address is exactly `url`, or none.
+  QCoro::Task<std::optional<ProfileEntity>> profileByUrl(std::string url);
 
   // The configuration text stored for the profile and slot. A file that cannot be opened is
   // deleted, except when the key could not be had: then it is kept for a later run.

@@ -8,7 +8,9 @@
 #include <tuple>
 #include <variant>
 
+#include "core/config/config_option_failure.h"
 #include "database/sql_value.h"
+#include "profiles/model/account_expiry.h"
 #include "records/record.h"
 
 namespace vesk::profiles {
@@ -44,6 +46,19 @@ struct ProfileAlreadyAuthenticated {
   static constexpr auto kFields = std::tuple{};
 };
 
+// The core refuses a fetched configuration, or the options it would run with cannot be built.
+struct ProfileInvalidConfig {
+  std::optional<std::string> message;
+  std::optional<core::ConfigOptionFailure> configOptionFailure;
+
+  bool operator==(const ProfileInvalidConfig&) const = default;
+  static constexpr std::string_view kRecordName = "ProfileFailure";
+  static constexpr std::string_view kVariantName = "invalidConfig";
+  static constexpr auto kFields =
+      std::tuple{field("message", &ProfileInvalidConfig::message),
+                 field("configOptionFailure", &ProfileInvalidConfig::configOptionFailure)};
+};
+
 struct ProfileCancelByUser {
   std::string message = "HTTP request for getting profile content canceled by user.";
 
@@ -51,6 +66,16 @@ struct ProfileCancelByUser {
   static constexpr std::string_view kRecordName = "ProfileFailure";
   static constexpr std::string_view kVariantName = "cancelByUser";
   static constexpr auto kFields = std::tuple{field("message", &ProfileCancelByUser::message)};
+};
+
+struct ProfileSubscriptionExpired {
+  AccountExpiry details;
+
+  bool operator==(const ProfileSubscriptionExpired&) const = default;
+  static constexpr std::string_view kRecordName = "ProfileFailure";
+  static constexpr std::string_view kVariantName = "subscriptionExpired";
+  static constexpr auto kFields =
+      std::tuple{field("details", &ProfileSubscriptionExpired::details)};
 };
 
 struct ProfileAccountUnavailable {
@@ -82,8 +107,8 @@ struct ProfileConfigUnreadable {
 
 using ProfileFailure =
     std::variant<ProfileUnexpected, ProfileInvalidUrl, ProfileAlreadyAuthenticated,
-                 ProfileCancelByUser, ProfileAccountUnavailable, ProfileUnsupportedLinkVersion,
-                 ProfileConfigUnreadable>;
+                 ProfileInvalidConfig, ProfileCancelByUser, ProfileSubscriptionExpired,
+                 ProfileAccountUnavailable, ProfileUnsupportedLinkVersion, ProfileConfigUnreadable>;
 
 // The failure a caught error stands for: its own ProfileFailure when it carries one, else
 // `unexpected` with the error's text.

@@ -2,6 +2,8 @@
 
 namespace vesk::profiles {
 
+QCoro::Task<void> ForegroundProfilesUpdateNotifier::cacheStandbyAfterSignIn() { co_return; }
+
 foundation::NotifierProvider<ForegroundProfilesUpdateNotifier>
     foregroundProfilesUpdateNotifierProvider("foregroundProfilesUpdateNotifierProvider");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include "providers/providers.h"
 
 namespace vesk::profiles {
@@ -8,6 +10,10 @@ namespace vesk::profiles {
 class ForegroundProfilesUpdateNotifier : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }
+
+  // Caches the standby hub's configuration after a profile was added. The standby cache is not
+  // built yet: this only marks where the add flow hands over to it.
+  QCoro::Task<void> cacheStandbyAfterSignIn();
 };
 extern foundation::NotifierProvider<ForegroundProfilesUpdateNotifier>
     foregroundProfilesUpdateNotifierProvider;

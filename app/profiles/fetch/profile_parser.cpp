@@ -1,0 +1,283 @@
+#include "profiles/fetch/profile_parser.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <qcoro/qcoroabstractsocket.h>
+
+#include "http/body_stream.h"
+#include "logging/logger.h"
+#include "profiles/config/profile_config_cipher.h"
+#include "profiles/fetch/subscription_verdict.h"
+#include "profiles/links/import_link.h"
+#include "profiles/links/link_address.h"
+
+namespace vesk::profiles {
+namespace {
+
+using foundation::CancelToken;
+using foundation::HttpFailure;
+using foundation::HttpFailureKind;
+using foundation::HttpResult;
+
+constexpr int kMaxRenewals = 3;
+
+foundation::Logger parserLogger() { return foundation::namedLogger("profile_parser"); }
+
+std::string cfRay(const AnswerHeaders& headers) {
+  return answerHeaderText(headers, "cf-ray").value_or("-");
+}
+
+// The body as UTF-8 text; malformed sequences become replacement characters, as a text
+// answer's decoding gives them.
+std::string bodyText(const QByteArray& bytes) {
+  std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (isStrictUtf8(text)) return text;
+  return QString::fromUtf8(bytes).toStdString();
+}
+
+// Reads a streamed body whole, failing past `limit` bytes.
+QCoro::Task<HttpResult> readLimited(HttpResult answer, qsizetype limit) {
+  if (!answer || !answer->stream) co_return answer;
+  auto stream = std::move(answer->stream);
+  QByteArray body;
+  while (true) {
+    auto chunk = co_await stream->next();
+    if (!chunk) co_return std::unexpected(chunk.error());
+    if (chunk->end) break;
+    body += chunk->bytes;
+    if (body.size() > limit) {
+      stream->cancel();
+      co_return std::unexpected(
+          HttpFailure{.kind = HttpFailureKind::unknown,
+                      .message = "the answer is larger than " + std::to_string(limit) + " bytes",
+                      .response = std::move(*answer),
+                      .formatError = true});
+    }
+  }
+  answer->bytes = std::move(body);
+  co_return answer;
+}
+
+std::vector<std::string_view> splitLines(std::string_view body) {
+  std::vector<std::string_view> lines;
+  while (true) {
+    const auto end = body.find('\n');
+    lines.push_back(body.substr(0, end));
+    if (end == std::string_view::npos) break;
+    body.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool isHttpsLine(std::string_view line) { return line.starts_with("https://"); }
+bool isPlainHttpLine(std::string_view line) { return line.starts_with("http://"); }
+
+// Lines, their results and the next line to take, shared by the workers of one expansion.
+struct Expansion {
+  std::vector<std::string_view> lines;
+  std::vector<std::optional<std::string>> results;
+  std::size_t next = 0;
+  std::string mode;
+};
+
+}  // namespace
+
+std::string userAgentText(const foundation::AppInfoEntity& appInfo) {
+  return "Vesk/" + appInfo.version + " (" + appInfo.operatingSystem + ")";
+}
+
+ProfileParser::ProfileParser(std::shared_ptr<foundation::AppHttpClient> http, std::string userAgent,
+                             CryptolinkKeySource key, SubscriptionLimits limits)
+    : http_(std::move(http)),
+      userAgent_(std::move(userAgent)),
+      key_(std::move(key)),
+      limits_(limits) {}
+
+QCoro::Task<std::string> ProfileParser::fetchProxyMode(bool forceProxy) const {
+  if (forceProxy) co_return std::string("proxy");
+  QTcpSocket socket;
+  const bool open = co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost),
+                                                         static_cast<quint16>(http_->proxyPort()),
+                                                         QIODevice::ReadWrite, limits_.proxyProbe);
+  socket.abort();
+  co_return std::string(open ? "both" : "direct");
+}
+
+QCoro::Task<HttpResult> ProfileParser::subscriptionGet(std::string mode, std::string url,
+                                                       foundation::HeaderList extraHeaders,
+                                                       CancelToken cancel,
+                                                       qsizetype bodyLimit) const {
+  auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream,
+                                                    userAgent_, extraHeaders);
+  auto getting =
+      http_->client(mode).get(QUrl(QString::fromStdString(url)), std::move(options), cancel);
+  auto answer = co_await std::move(getting);
+  auto reading = readLimited(std::move(answer), bodyLimit);
+  HttpResult whole = co_await std::move(reading);
+  co_return whole;
+}
+
+QCoro::Task<DownloadedSubscription> ProfileParser::downloadSubscription(
+    std::string url, std::optional<foundation::HeaderList> hubHeaders, CancelToken cancel) const {
+  const auto mode = co_await fetchProxyMode();
+  auto getting = subscriptionGet(mode, url, hubHeaders.value_or(foundation::HeaderList{}), cancel,
+                                 limits_.bodyBytes);
+  auto answer = co_await std::move(getting);
+  if (!answer) {
+    if (cancel.isCancelled()) throw ProfileFailureException(ProfileCancelByUser{});
+    const auto& failure = answer.error();
+    if (failure.kind == HttpFailureKind::badResponse && failure.response)
+      parserLogger().warning("subscription request answered " +
+                             std::to_string(failure.response->statusCode) + " (cf-ray " +
+                             cfRay(failure.response->headers) + ")");
+    throw foundation::HttpException(failure);
+  }
+  auto expanding = expandNestedLinks(bodyText(answer->bytes), cancel);
+  std::string content = co_await std::move(expanding);
+  co_return DownloadedSubscription{std::move(content), std::move(answer->headers)};
+}
+
+QCoro::Task<std::string> ProfileParser::expandNestedLinks(std::string body,
+                                                          CancelToken cancel) const {
+  auto expansion = std::make_shared<Expansion>();
+  expansion->lines = splitLines(body);
+  expansion->results.resize(expansion->lines.size());
+  const auto links = std::ranges::count_if(expansion->lines, [](std::string_view line) {
+    return isHttpsLine(line) || isPlainHttpLine(line);
+  });
+  if (links > limits_.nestedLinks)
+    throw ProfileFailureException(ProfileUnexpected{
+        .error = "the subscription names " + std::to_string(links) + " nested links; at most " +
+                 std::to_string(limits_.nestedLinks) + " are read"});
+  if (links > 0) expansion->mode = co_await fetchProxyMode();
+
+  auto worker = [](const ProfileParser* parser, std::shared_ptr<Expansion> shared,
+                   CancelToken cancel) -> QCoro::Task<void> {
+    while (!cancel.isCancelled() && shared->next < shared->lines.size()) {
+      const auto index = shared->next++;
+      const auto line = shared->lines[index];
+      if (isPlainHttpLine(line)) {
+        parserLogger().warning("nested link over plain http not fetched (host: " +
+                               hostOrUnknown(trimmedCopy(line)) + ")");
+        shared->results[index] = std::string();
+        continue;
+      }
+      if (!isHttpsLine(line)) {
+        shared->results[index] = trimmedCopy(line);
+        continue;
+      }
+      auto getting = parser->subscriptionGet(shared->mode, trimmedCopy(line), {}, cancel,
+                                             parser->limits_.nestedBodyBytes);
+      const auto answer = co_await std::move(getting);
+      if (cancel.isCancelled()) break;
+      // A redirect may not turn an https link into a plain one.
+      if (!answer || answer->url.scheme() != QLatin1String("https")) {
+        shared->results[index] = std::string();
+        continue;
+      }
+      shared->results[index] = trimmedCopy(bodyText(answer->bytes));
+    }
+  };
+  std::vector<QCoro::Task<void>> workers;
+  for (int i = 0; i < limits_.nestedWorkers; ++i)
+    workers.push_back(worker(this, expansion, cancel));
+  for (auto& running : workers) co_await std::move(running);
+
+  if (cancel.isCancelled()) throw ProfileFailureException(ProfileCancelByUser{});
+  std::string content;
+  content.reserve(body.size());
+  for (std::size_t i = 0; i < expansion->results.size(); ++i) {
+    if (i > 0) content += '\n';
+    content += *expansion->results[i];
+  }
+  co_return content;
+}
+
+QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchFollowingRenewals(
+    std::string url, std::optional<std::string> sourceToken, int hop, HubRequest hub,
+    CancelToken cancel) const {
+  using Out = Result<SubscriptionAnswer>;
+  const auto logger = parserLogger();
+  DownloadedSubscription downloaded;
+  try {
+    auto downloading = downloadSubscription(url, hubRequestHeaders(hub), cancel);
+    downloaded = co_await std::move(downloading);
+  } catch (...) {
+    co_return Out(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+  const auto verdict = classifySubscriptionError(downloaded.content, downloaded.headers);
+  auto renewal = readNewUrlHeader(downloaded.headers, key_);
+  const auto* expired = verdict ? std::get_if<SubscriptionExpiredVerdict>(&*verdict) : nullptr;
+  if (!renewal && expired && expired->newUrl)
+    renewal = decodeLinkHeader(expired->newUrl, "new_url", key_);
+  if (renewal && renewal->url != url && hop < kMaxRenewals) {
+    logger.info("following `new-url` to renewed token (hop " + std::to_string(hop + 1) +
+                ", host: " + hostOrUnknown(renewal->url) + ")");
+    auto following = fetchFollowingRenewals(renewal->url, renewal->linkText, hop + 1, hub, cancel);
+    auto renewed = co_await std::move(following);
+    co_return renewed;
+  }
+  const auto ray = cfRay(downloaded.headers);
+  if (expired) {
+    logger.warning(std::string("subscription expired with no renewal available (") +
+                   (expired->legacy ? "legacy 4010" : "verdict") + "; cf-ray " + ray + ")");
+    co_return Out(std::unexpected(ProfileSubscriptionExpired{expired->details}));
+  }
+  if (const auto* unavailable =
+          verdict ? std::get_if<SubscriptionUnavailableVerdict>(&*verdict) : nullptr) {
+    std::string retry;
+    if (unavailable->retryAfter)
+      retry =
+          ", retry after " +
+          std::to_string(
+              std::chrono::duration_cast<std::chrono::seconds>(*unavailable->retryAfter).count()) +
+          "s";
+    logger.warning("account unavailable (" + unavailable->code + retry + "; cf-ray " + ray + ")");
+    co_return Out(std::unexpected(ProfileAccountUnavailable{
+        .code = unavailable->code, .retryAfter = unavailable->retryAfter}));
+  }
+  logger.info("subscription answered with a config (cf-ray " + ray + ")");
+  co_return Out(SubscriptionAnswer{.content = std::move(downloaded.content),
+                                   .headers = std::move(downloaded.headers),
+                                   .sourceToken = std::move(sourceToken),
+                                   .url = std::move(url),
+                                   .servedByFallback = false});
+}
+
+QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchWithFallback(
+    RemoteProfile profile, HubRequest hub, CancelToken cancel) const {
+  auto fetchingPrimary = fetchFollowingRenewals(profile.url, profile.sourceToken, 0, hub, cancel);
+  auto primary = co_await std::move(fetchingPrimary);
+  const auto fallbackHelps = [](const ProfileFailure& failure) {
+    return !std::holds_alternative<ProfileAccountUnavailable>(failure) &&
+           !std::holds_alternative<ProfileSubscriptionExpired>(failure) &&
+           !std::holds_alternative<ProfileCancelByUser>(failure);
+  };
+  if (primary || !fallbackHelps(primary.error()) || !profile.fallbackUrl ||
+      profile.fallbackUrl->empty())
+    co_return primary;
+  const auto logger = parserLogger();
+  logger.info("primary subscription URL failed (" + hostOrUnknown(profile.url) +
+              "); attempting fallback (" + hostOrUnknown(*profile.fallbackUrl) + ")");
+  auto fetchingFallback =
+      fetchFollowingRenewals(*profile.fallbackUrl, profile.fallbackSourceToken, 0, hub, cancel);
+  auto fallback = co_await std::move(fetchingFallback);
+  if (fallback) {
+    logger.info("fallback subscription URL succeeded");
+    fallback->servedByFallback = true;
+    co_return fallback;
+  }
+  if (std::holds_alternative<ProfileCancelByUser>(fallback.error())) co_return fallback;
+  logger.warning("fallback URL also failed; surfacing original primary failure");
+  co_return primary;
+}
+
+foundation::Provider<std::shared_ptr<ProfileParser>> profileParserProvider(
+    "profileParserProvider", [](foundation::Ref& ref) {
+      const auto& appInfo = ref.watch(foundation::appInfoProvider).requireValue();
+      return std::make_shared<ProfileParser>(ref.watch(foundation::httpClientProvider),
+                                             userAgentText(appInfo));
+    });
+
+}  // namespace vesk::profiles

@@ -1,0 +1,150 @@
+#include "profiles/fetch/subscription_fetcher.h"
+
+#include <QUuid>
+
+#include "logging/logger.h"
+#include "profiles/data/profile_providers.h"
+#include "profiles/links/import_link.h"
+#include "profiles/links/link_address.h"
+#include "profiles/model/profile_mapping.h"
+#include "profiles/parse/populate_headers.h"
+#include "profiles/parse/subscription_response.h"
+
+namespace vesk::profiles {
+namespace {
+
+foundation::Logger parserLogger() { return foundation::namedLogger("profile_parser"); }
+
+}  // namespace
+
+RemoteProfile applyRefreshAnswer(RemoteProfile profile, const SubscriptionAnswer& answer,
+                                 const CryptolinkKeySource& key) {
+  const auto logger = parserLogger();
+  if (answer.servedByFallback) {
+    logger.info("served by the fallback for this refresh; stored subscription URLs unchanged");
+    return profile;
+  }
+  if (answer.sourceToken != profile.sourceToken) {
+    logger.info("rotating subscription URL on refresh (new host: " + hostOrUnknown(answer.url) +
+                ")");
+    profile.url = answer.url;
+    profile.sourceToken = answer.sourceToken;
+  }
+  if (const auto fallback = readFallbackUrlHeader(answer.headers, key);
+      fallback && fallback->url != profile.fallbackUrl) {
+    logger.info("updating fallback URL on refresh (host: " + hostOrUnknown(fallback->url) + ")");
+    profile.fallbackUrl = fallback->url;
+    profile.fallbackSourceToken = fallback->linkText;
+  }
+  return profile;
+}
+
+RemoteProfile buildNewProfile(std::string id, const SubscriptionAnswer& answer,
+                              const CryptolinkKeySource& key) {
+  const auto fallback = readFallbackUrlHeader(answer.headers, key);
+  if (fallback)
+    parserLogger().info("capturing fallback URL on import (host: " + hostOrUnknown(fallback->url) +
+                        ")");
+  return RemoteProfile{
+      .id = std::move(id),
+      .active = true,
+      .name = "",
+      .url = answer.url,
+      .lastUpdate = QDateTime::currentDateTime(),
+      .populatedHeaders = populateHeaders(answer.content, answer.headers),
+      .sourceToken = answer.sourceToken,
+      .fallbackUrl = fallback ? std::optional(fallback->url) : std::nullopt,
+      .fallbackSourceToken = fallback ? std::optional(fallback->linkText) : std::nullopt};
+}
+
+SubscriptionFetcher::SubscriptionFetcher(std::shared_ptr<ProfileRepository> repository,
+                                         std::shared_ptr<ProfileParser> parser,
+                                         std::shared_ptr<ConfigValidator> validator)
+    : repository_(std::move(repository)),
+      parser_(std::move(parser)),
+      validator_(std::move(validator)) {}
+
+QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::fetchSubscription(
+    std::string url, FetchOptions options) {
+  const auto cancel = options.cancel.value_or(foundation::CancelToken());
+  // Two fetches of the profile never interleave: the later one starts from what the earlier
+  // stored (an add followed by a refresh finds the profile the add made).
+  auto waiting = SerialQueue::acquire(queue_, cancel);
+  const auto turn = co_await std::move(waiting);
+  if (!turn) co_return Done(std::unexpected(ProfileCancelByUser{}));
+  try {
+    auto finding = repository_->profileByUrl(url);
+    const auto existing = co_await std::move(finding);
+    if (const auto* remote = existing ? asRemote(*existing) : nullptr) {
+      auto refreshing = refresh(
+          *remote, HubRequest{.signal = options.signal, .counters = options.counters}, cancel);
+      Done refreshed = co_await std::move(refreshing);
+      co_return refreshed;
+    }
+    const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    auto adding = add(id, std::move(url), std::move(options.sourceToken), cancel);
+    Done added = co_await std::move(adding);
+    co_return added;
+  } catch (...) {
+    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+}
+
+QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::refresh(
+    RemoteProfile existing, HubRequest hub, foundation::CancelToken cancel) {
+  auto fetching = parser_->fetchWithFallback(existing, hub, cancel);
+  auto answer = co_await std::move(fetching);
+  if (!answer) co_return Done(std::unexpected(answer.error()));
+  auto profile = applyRefreshAnswer(std::move(existing), *answer, parser_->linkKey());
+  profile.populatedHeaders = populateHeaders(answer->content, answer->headers);
+  profile = parseSubscriptionResponse(std::move(profile));
+  const auto id = profile.id;
+  auto storing = validateAndStore(id, true, std::move(answer->content), std::move(profile));
+  Done stored = co_await std::move(storing);
+  co_return stored;
+}
+
+QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::add(
+    std::string id, std::string url, std::optional<std::string> sourceToken,
+    foundation::CancelToken cancel) {
+  auto fetching = parser_->fetchFollowingRenewals(std::move(url), std::move(sourceToken), 0,
+                                                  HubRequest{}, cancel);
+  auto answer = co_await std::move(fetching);
+  if (!answer) co_return Done(std::unexpected(answer.error()));
+  auto profile = parseSubscriptionResponse(buildNewProfile(id, *answer, parser_->linkKey()));
+  auto storing = validateAndStore(id, false, std::move(answer->content), std::move(profile));
+  Done stored = co_await std::move(storing);
+  co_return stored;
+}
+
+QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::validateAndStore(
+    std::string id, bool update, std::string content, RemoteProfile profile) {
+  auto companion = profileToCompanion(profile);
+  if (update) {
+    // The update keeps the row's identity and its active flag.
+    companion.id = foundation::Value<std::string>::absent();
+    companion.type = foundation::Value<foundation::ProfileType>::absent();
+    companion.active = foundation::Value<bool>::absent();
+  }
+  auto validating = validator_->validateConfig(std::move(content), profile.profileOverride);
+  auto validated = co_await std::move(validating);
+  if (!validated) co_return Done(std::unexpected(validated.error()));
+  auto storing =
+      repository_->storeProfile(std::move(id), update, std::move(*validated), std::move(companion));
+  Done stored = co_await std::move(storing);
+  co_return stored;
+}
+
+foundation::FutureProvider<std::shared_ptr<SubscriptionFetcher>> subscriptionFetcherProvider(
+    "subscriptionFetcherProvider",
+    [](foundation::Ref& ref) -> QCoro::Task<std::shared_ptr<SubscriptionFetcher>> {
+      auto parser = ref.read(profileParserProvider);
+      auto readingRepository = ref.readFuture(profileRepositoryProvider);
+      auto repository = co_await std::move(readingRepository);
+      auto readingValidator = ref.readFuture(configValidatorProvider);
+      auto validator = co_await std::move(readingValidator);
+      co_return std::make_shared<SubscriptionFetcher>(std::move(repository), std::move(parser),
+                                                      std::move(validator));
+    });
+
+}  // namespace vesk::profiles

@@ -55,7 +55,8 @@ std::string userAgent(const AppInfoEntity& appInfo) {
 }
 
 Provider<std::shared_ptr<AppHttpClient>> httpClientProvider("httpClientProvider", [](Ref& ref) {
-  const auto& appInfo = ref.watch(appInfoProvider).requireValue();
+  // A copy: the watched value is a temporary, gone by the next statement.
+  const auto appInfo = ref.watch(appInfoProvider).requireValue();
   HttpClientSettings settings;
   settings.tls = appTlsConfiguration();
   return std::make_shared<AppHttpClient>(userAgent(appInfo), std::move(settings));

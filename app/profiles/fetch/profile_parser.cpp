@@ -2,9 +2,9 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
-#include <qcoro/qcoroabstractsocket.h>
-
+#include "async/wait_list.h"
 #include "http/body_stream.h"
 #include "logging/logger.h"
 #include "profiles/config/profile_config_cipher.h"
@@ -81,6 +81,34 @@ struct Expansion {
   std::string mode;
 };
 
+// Whether a TCP connection to 127.0.0.1:`port` opens within `limit`. A refused connection ends
+// the wait at once (waiting on the connected signal alone would sit out the whole limit).
+QCoro::Task<bool> localProxyAnswers(quint16 port, std::chrono::milliseconds limit) {
+  struct Probe {
+    bool done = false;
+    bool open = false;
+    foundation::WaitList waiters;
+    void finish(bool connected) {
+      if (done) return;
+      done = true;
+      open = connected;
+      waiters.wakeAll();
+    }
+  };
+  auto probe = std::make_shared<Probe>();
+  QTcpSocket socket;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&socket, &QTcpSocket::connected, [probe] { probe->finish(true); });
+  QObject::connect(&socket, &QTcpSocket::errorOccurred, [probe] { probe->finish(false); });
+  QObject::connect(&timer, &QTimer::timeout, [probe] { probe->finish(false); });
+  timer.start(limit);
+  socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+  while (!probe->done) co_await probe->waiters.wait();
+  socket.abort();
+  co_return probe->open;
+}
+
 }  // namespace
 
 std::string userAgentText(const foundation::AppInfoEntity& appInfo) {
@@ -96,11 +124,8 @@ ProfileParser::ProfileParser(std::shared_ptr<foundation::AppHttpClient> http, st
 
 QCoro::Task<std::string> ProfileParser::fetchProxyMode(bool forceProxy) const {
   if (forceProxy) co_return std::string("proxy");
-  QTcpSocket socket;
-  const bool open = co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost),
-                                                         static_cast<quint16>(http_->proxyPort()),
-                                                         QIODevice::ReadWrite, limits_.proxyProbe);
-  socket.abort();
+  const bool open =
+      co_await localProxyAnswers(static_cast<quint16>(http_->proxyPort()), limits_.proxyProbe);
   co_return std::string(open ? "both" : "direct");
 }
 
@@ -275,7 +300,8 @@ QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchWithF
 
 foundation::Provider<std::shared_ptr<ProfileParser>> profileParserProvider(
     "profileParserProvider", [](foundation::Ref& ref) {
-      const auto& appInfo = ref.watch(foundation::appInfoProvider).requireValue();
+      // A copy: the watched value is a temporary.
+      const auto appInfo = ref.watch(foundation::appInfoProvider).requireValue();
       return std::make_shared<ProfileParser>(ref.watch(foundation::httpClientProvider),
                                              userAgentText(appInfo));
     });

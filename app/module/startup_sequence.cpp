@@ -14,6 +14,7 @@
 #include "logging/logger.h"
 #include "logging/qt_message_routing.h"
 #include "module/config_at_rest_step.h"
+#include "module/launch_link_import.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
 #include "preferences/preferences_providers.h"
@@ -51,6 +52,7 @@ void shutdownAppSession(VeskEngineRef engine) {
   if (auto* view = engine::viewHostOf(engine); view && session.rootView)
     view->attachRootItem(nullptr);
   session.keptAlive.clear();
+  session.notices.reset();
   session.rootView.reset();
   session.child.reset();
   session.root.reset();
@@ -218,7 +220,9 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     session.keptAlive.push_back(applyLocale(*session.child, *appRoot));
     appRoot->attach();
     session.rootView = std::move(appRoot);
+    session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
     view->allowFirstFrame();
+    importLaunchLink(*session.child, launchArgs);
   }
 }
 

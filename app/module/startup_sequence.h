@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "providers/providers.h"
+#include "ui/notices/user_notice_presenter.h"
 #include "vesk/engine/vesk_engine.h"
 
 namespace vesk::app {
@@ -18,6 +19,8 @@ struct AppSession {
   std::unique_ptr<foundation::ProviderContainer> child;
   std::unique_ptr<QObject> rootView;
   std::vector<foundation::ProviderSubscription> keptAlive;
+  // Shows the profile layer's notices while the root view lives.
+  std::unique_ptr<ui::UserNoticePresenter> notices;
 };
 
 // The process's session (empty until start-up has made it).

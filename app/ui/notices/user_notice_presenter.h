@@ -1,0 +1,19 @@
+#pragma once
+
+#include "async/subscription.h"
+#include "providers/providers.h"
+
+namespace vesk::ui {
+
+// Shows the notices the profile layer asks for: success toasts and error notices through the
+// in-app notification controller. A failure dialog is shown as an error notice of its title and
+// text until the interface has its dialogs.
+class UserNoticePresenter {
+ public:
+  explicit UserNoticePresenter(foundation::ProviderContainer& container);
+
+ private:
+  foundation::Subscription subscription_;
+};
+
+}  // namespace vesk::ui

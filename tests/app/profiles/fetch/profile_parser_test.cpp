@@ -4,6 +4,7 @@
 #include <QTcpServer>
 
 #include "fetch_test_support.h"
+#include "http/trusted_authorities.h"
 
 namespace vesk::profiles {
 namespace {
@@ -119,6 +120,19 @@ TEST_F(ProfileParserTest, WithTheLocalProxyListeningFetchesGoThroughItOrDirect) 
   ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
   world.container().read(foundation::httpClientProvider)->setProxyPort(proxy.serverPort());
   EXPECT_EQ(vesk::testing::await(parserOf(world).fetchProxyMode()), "both");
+}
+
+TEST_F(ProfileParserTest, TheAppsOwnClientTrustsTheTestCaOfADevelopmentBuild) {
+  if (foundation::buildTrustedAuthoritiesPem().empty()) GTEST_SKIP() << "a release build";
+  FetchWorld world(subscriptions(R"({"/n/ok": {"text": "trusted"}})"));
+  foundation::ProviderContainer app(
+      {foundation::appInfoProvider.overrideWithValue(test::testAppInfo())});
+  vesk::testing::await(app.future(foundation::appInfoProvider));
+  const ProfileParser parser(app.read(foundation::httpClientProvider), "Vesk/test");
+  const auto answer =
+      vesk::testing::await(parser.subscriptionGet("direct", world.url("/n/ok"), {}, {}, 1024));
+  ASSERT_TRUE(answer) << answer.error().toText();
+  EXPECT_EQ(answer->bytes, "trusted");
 }
 
 }  // namespace

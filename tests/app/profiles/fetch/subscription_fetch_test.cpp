@@ -232,6 +232,21 @@ TEST_F(SubscriptionFetchTest, BrokenStalledOrOversizeAnswersFailWithoutStoringAn
   EXPECT_TRUE(world.configFiles().isEmpty());
 }
 
+TEST_F(SubscriptionFetchTest, AHeaderThatCannotBeReadFailsTheFetchAndStoresNothing) {
+  FetchWorld world(subscriptions(
+      R"({"/sub/title": )" + answerWith(R"({"profile-title": "base64:not base64"})") +
+      R"(, "/sub/interval": )" + answerWith(R"({"profile-update-interval": "12h"})") +
+      R"(, "/sub/userinfo": )" + answerWith(R"({"subscription-userinfo": "upload=1;"})") + "}"));
+  for (const auto* path : {"/sub/title", "/sub/interval", "/sub/userinfo"}) {
+    const auto done = world.fetch(path);
+    ASSERT_FALSE(done) << path;
+    EXPECT_TRUE(std::holds_alternative<ProfileUnexpected>(done.error()))
+        << path << ": " << foundation::textOf(done.error());
+  }
+  EXPECT_TRUE(world.rows().empty());
+  EXPECT_TRUE(world.configFiles().isEmpty());
+}
+
 TEST_F(SubscriptionFetchTest, ACancelDuringTheGetEndsAsCancelByUserAndStoresNothing) {
   FetchWorld world(subscriptions(R"({"/sub/slow": {"behaviour": "stall"}})"));
   foundation::CancelToken cancel;

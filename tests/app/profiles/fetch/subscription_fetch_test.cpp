@@ -36,6 +36,17 @@ class SubscriptionFetchTest : public test::FetchTest {
     vesk::testing::rememberSecret(world.url(path));
     return link;
   }
+  // Each fetch fails as unexpected, and not one leaves a row or a file behind.
+  void expectUnexpectedAndNothingStored(FetchWorld& world, std::vector<std::string> paths) {
+    for (const auto& path : paths) {
+      const auto done = world.fetch(path);
+      ASSERT_FALSE(done) << path;
+      EXPECT_TRUE(std::holds_alternative<ProfileUnexpected>(done.error()))
+          << path << ": " << foundation::textOf(done.error());
+    }
+    EXPECT_TRUE(world.rows().empty());
+    EXPECT_TRUE(world.configFiles().isEmpty());
+  }
 };
 
 TEST_F(SubscriptionFetchTest, ImportsAPlainProfileWithItsHeadersNameAndSealedCoreForm) {
@@ -222,14 +233,7 @@ TEST_F(SubscriptionFetchTest, BrokenStalledOrOversizeAnswersFailWithoutStoringAn
             {{"/sub/cut", {{"text", "a body that breaks off half way"}, {"behaviour", "truncate"}}},
              {"/sub/stall", {{"behaviour", "stall"}}},
              {"/sub/big", {{"text", std::string(17 * 1024 * 1024, 'x')}}}}}});
-  for (const auto* path : {"/sub/cut", "/sub/stall", "/sub/big"}) {
-    const auto done = world.fetch(path);
-    ASSERT_FALSE(done) << path;
-    EXPECT_TRUE(std::holds_alternative<ProfileUnexpected>(done.error()))
-        << path << ": " << foundation::textOf(done.error());
-  }
-  EXPECT_TRUE(world.rows().empty());
-  EXPECT_TRUE(world.configFiles().isEmpty());
+  expectUnexpectedAndNothingStored(world, {"/sub/cut", "/sub/stall", "/sub/big"});
 }
 
 TEST_F(SubscriptionFetchTest, AHeaderThatCannotBeReadFailsTheFetchAndStoresNothing) {
@@ -237,14 +241,7 @@ TEST_F(SubscriptionFetchTest, AHeaderThatCannotBeReadFailsTheFetchAndStoresNothi
       R"({"/sub/title": )" + answerWith(R"({"profile-title": "base64:not base64"})") +
       R"(, "/sub/interval": )" + answerWith(R"({"profile-update-interval": "12h"})") +
       R"(, "/sub/userinfo": )" + answerWith(R"({"subscription-userinfo": "upload=1;"})") + "}"));
-  for (const auto* path : {"/sub/title", "/sub/interval", "/sub/userinfo"}) {
-    const auto done = world.fetch(path);
-    ASSERT_FALSE(done) << path;
-    EXPECT_TRUE(std::holds_alternative<ProfileUnexpected>(done.error()))
-        << path << ": " << foundation::textOf(done.error());
-  }
-  EXPECT_TRUE(world.rows().empty());
-  EXPECT_TRUE(world.configFiles().isEmpty());
+  expectUnexpectedAndNothingStored(world, {"/sub/title", "/sub/interval", "/sub/userinfo"});
 }
 
 TEST_F(SubscriptionFetchTest, ACancelDuringTheGetEndsAsCancelByUserAndStoresNothing) {

@@ -47,7 +47,8 @@ TEST(CorePortTest, TheProvidedServiceRunsTheCoreOnItsFixedPort) {
   const auto started = await(core->startCoreTask(kDirectConfig, "Home", true));
   ASSERT_TRUE(started.has_value()) << foundation::textOf(started.error());
   ASSERT_TRUE(statuses.waitFor([](const auto& seen) { return isStarted(seen.back()); }));
-  EXPECT_TRUE(log.has("CoreService", "starting [Home]"));
+  // The core's own line comes on its log stream, which may trail the status stream.
+  EXPECT_TRUE(spinUntil([&] { return log.has("CoreService", "starting [Home]"); }));
 
   ASSERT_TRUE(await(core->stopCore()).has_value());
   ASSERT_TRUE(

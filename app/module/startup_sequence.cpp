@@ -14,7 +14,7 @@
 #include "logging/logger.h"
 #include "logging/qt_message_routing.h"
 #include "module/config_at_rest_step.h"
-#include "module/launch_link_import.h"
+#include "module/pending_import_link.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
 #include "preferences/preferences_providers.h"
@@ -221,8 +221,8 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     appRoot->attach();
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
+    session.keptAlive.push_back(importPendingLinks(*session.child));
     view->allowFirstFrame();
-    importLaunchLink(*session.child, launchArgs);
   }
 }
 

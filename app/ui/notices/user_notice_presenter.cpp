@@ -1,15 +1,18 @@
 #include "ui/notices/user_notice_presenter.h"
 
 #include "account/notices/in_app_notification_controller.h"
+#include "async/unhandled_errors.h"
 #include "profiles/notices/user_notices.h"
+#include "ui/dialogs/dialog_host.h"
 
 namespace vesk::ui {
 
 UserNoticePresenter::UserNoticePresenter(foundation::ProviderContainer& container) {
   auto toasts = container.read(account::inAppNotificationControllerProvider);
+  auto dialogs = container.read(dialogNotifierProvider);
   subscription_ = container.read(profiles::userNoticesProvider)
                       ->notices()
-                      .listen([toasts](const profiles::UserNotice& notice) {
+                      .listen([toasts, dialogs](const profiles::UserNotice& notice) {
                         using Kind = profiles::UserNoticeKind;
                         switch (notice.kind) {
                           case Kind::successToast:
@@ -19,8 +22,9 @@ UserNoticePresenter::UserNoticePresenter(foundation::ProviderContainer& containe
                             account::showErrorNotice(*toasts, notice.text);
                             break;
                           case Kind::failureDialog:
-                            account::showErrorNotice(
-                                *toasts, notice.text + (notice.body ? "\n" + *notice.body : ""));
+                            foundation::runDetached(showFailureDialog(
+                                *dialogs, QString::fromStdString(notice.text),
+                                QString::fromStdString(notice.body.value_or(std::string()))));
                             break;
                         }
                       });

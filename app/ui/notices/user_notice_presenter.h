@@ -6,8 +6,7 @@
 namespace vesk::ui {
 
 // Shows the notices the profile layer asks for: success toasts and error notices through the
-// in-app notification controller. A failure dialog is shown as an error notice of its title and
-// text until the interface has its dialogs.
+// in-app notification controller, failure dialogs through the dialog host.
 class UserNoticePresenter {
  public:
   explicit UserNoticePresenter(foundation::ProviderContainer& container);

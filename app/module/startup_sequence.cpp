@@ -24,6 +24,7 @@
 #include "startup/startup_step.h"
 #include "ui/about/describe_app_info.h"
 #include "ui/autostart/auto_start_notifier.h"
+#include "ui/platform/plugin_providers.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
 #include "ui/root/startup_error_view.h"
@@ -170,8 +171,11 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   }
 
   // 9 to 11: start at login, the log folder, the runtime log level.
-  co_await runStartupStep<bool>("auto start service",
-                                [&root] { return root.future(ui::autoStartNotifierProvider); });
+  // A start-at-login entry that cannot be read is no reason to stop: the step is logged and the
+  // app starts without it.
+  co_await runOptionalStartupStep("auto start service", [&root]() -> QCoro::Task<void> {
+    co_await root.future(ui::autoStartNotifierProvider);
+  });
   co_await runStartupStep<std::shared_ptr<foundation::LogRepository>>(
       "logs repository", [&root] { return root.future(foundation::logRepositoryProvider); });
   co_await runStartupStep<void>("logger controller", []() -> QCoro::Task<void> {
@@ -206,6 +210,12 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
         1000ms);
   } else {
     bootstrap.debug("system tray init deferred — no authenticated profile");
+  }
+
+  // A silent start keeps the window hidden only while a tray icon can bring it back.
+  if (silent && !root.read(ui::trayPluginProvider)->isInstalled()) {
+    bootstrap.info("no tray icon to come back from, showing the window");
+    co_await root.notifier(ui::windowNotifierProvider)->showAppWindow(false);
   }
 
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,43 +1,81 @@
 #include "ui/tray/system_tray_notifier.h"
 
 #include "async/unhandled_errors.h"
+#include "i18n/translations.h"
 #include "logging/logger.h"
+#include "profiles/data/profile_providers.h"
 #include "ui/platform/plugin_providers.h"
+#include "ui/shell/shell_connection.h"
+#include "ui/theme/theme.h"
+#include "ui/tray/tray_menu.h"
 #include "ui/window/window_notifier.h"
 
 namespace vesk::ui {
-namespace {
 
-QString& trayIconPath() {
-  static QString path;
-  return path;
-}
-
-}  // namespace
-
-void setTrayIconPath(QString path) { trayIconPath() = std::move(path); }
+QString trayIconResource(const QString& assetPath) { return QStringLiteral(":/") + assetPath; }
 
 QCoro::Task<foundation::Unit> SystemTrayNotifier::build() {
-  auto* tray = ref().read(trayPluginProvider);
-  if (!tray->setIcon(trayIconPath()))
-    foundation::loggerFor(*this).warning("tray icon image missing [" +
-                                         trayIconPath().toStdString() + "]");
-  tray->setToolTip("Vesk VPN");
-  tray->setContextMenu({{"show", "Show Vesk VPN"}, {"", "", true, true}, {"quit", "Quit"}});
+  if (!registered_) registerListener(*ref().read(trayPluginProvider));
+  co_await refreshTray();
+  co_return foundation::Unit{};
+}
+
+void SystemTrayNotifier::registerListener(plugins::Tray& tray) {
+  registered_ = true;
   auto& container = ref().container();
-  QObject::connect(tray, &plugins::Tray::menuItemClicked, tray, [&container](const QString& key) {
-    auto window = container.notifier(windowNotifierProvider);
-    if (key == "show") foundation::runDetached(window->showAppWindow(true));
-    if (key == "quit") foundation::runDetached(window->quitApp());
-  });
-  QObject::connect(tray, &plugins::Tray::iconClicked, tray, [&container] {
+  auto* tray_ = &tray;
+  QObject::connect(tray_, &plugins::Tray::iconClicked, tray_, [&container] {
     foundation::runDetached(container.notifier(windowNotifierProvider)->toggleAppWindow());
   });
-  ref().onDispose([tray] {
-    QObject::disconnect(tray, nullptr, nullptr, nullptr);
-    tray->destroy();
+  QObject::connect(tray_, &plugins::Tray::iconRightClicked, tray_,
+                   [tray_] { tray_->popUpContextMenu(); });
+  QObject::connect(tray_, &plugins::Tray::menuItemClicked, tray_, [this](const QString& key) {
+    // Only an item of the menu last set counts.
+    for (const auto& item : menu_)
+      if (!item.separator && item.key == key) {
+        foundation::runDetached(handleTrayMenuClick(key));
+        return;
+      }
   });
-  co_return foundation::Unit{};
+  // The notifier lives for the run; its listener goes with the container.
+  ref().onDispose([tray_] { QObject::disconnect(tray_, nullptr, nullptr, nullptr); });
+}
+
+QCoro::Task<void> SystemTrayNotifier::refreshTray() {
+  const auto logger = foundation::loggerFor(*this);
+  const auto texts = co_await ref().watchFuture(i18n::translationsProvider);
+  int latency = 0;
+  try {
+    latency = co_await ref().watchFuture(activeLatencyProvider);
+  } catch (...) {
+    logger.warning("error getting active proxy", foundation::errorText(std::current_exception()));
+  }
+  auto status = ShellConnectionStatus::disconnected;
+  try {
+    status = co_await ref().watchFuture(shellConnectionStatusProvider);
+  } catch (...) {
+    logger.warning("error getting connection status",
+                   foundation::errorText(std::current_exception()));
+  }
+  const auto shown = shownTrayStatus(status, latency);
+  const bool hasProfile = ref().watch(profiles::hasAnyProfileProvider).valueOr(false);
+
+  auto* tray = ref().read(trayPluginProvider);
+  const auto icon = trayIconPath(shown, Theme::platformPrefersDark());
+  if (!tray->setIcon(trayIconResource(icon)))
+    logger.warning("tray icon image missing [" + icon.toStdString() + "]");
+  tray->setToolTip(trayTooltip(shown, latency, *texts));
+  menu_ = buildTrayMenu(shown, *texts, hasProfile);
+  tray->setContextMenu(menu_);
+}
+
+QCoro::Task<void> SystemTrayNotifier::handleTrayMenuClick(QString key) {
+  auto& container = ref().container();
+  if (key == kTrayConnectionItem) {
+    co_await container.read(shellConnectionProvider)->toggleConnection();
+  } else if (key == kTrayQuitItem) {
+    co_await container.notifier(windowNotifierProvider)->quitApp();
+  }
 }
 
 foundation::AsyncNotifierProvider<SystemTrayNotifier> systemTrayNotifierProvider(

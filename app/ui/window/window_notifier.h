@@ -1,7 +1,8 @@
 #pragma once
 
-#include "async/unit.h"
+#include <QList>
 
+#include "async/unit.h"
 #include "providers/providers.h"
 #include "ui/window/window_geometry.h"
 #include "vesk/plugins/display.h"
@@ -9,12 +10,13 @@
 namespace vesk::ui {
 
 // True when a window of `size` at `position` lies on a display's visible area, give or take 10
-// pixels on each side.
-bool isOnAnyDisplay(const plugins::Display& display, const WindowPoint& position,
+// pixels on each side; displays without a visible area are skipped.
+bool isOnAnyDisplay(const QList<plugins::DisplayInfo>& displays, const WindowPoint& position,
                     const WindowSize& size);
 
-// The main window: restored at start, saved when the user moves or resizes it, shown and hidden
-// on demand.
+// The main window: restored at start, saved when the user moves, resizes, maximises or
+// un-maximises it, shown and hidden on demand; its close button runs the app's close behaviour
+// and every exit goes through the quit sequence.
 class WindowNotifier : public foundation::AsyncNotifier<foundation::Unit> {
  public:
   QCoro::Task<foundation::Unit> build() override;
@@ -22,10 +24,23 @@ class WindowNotifier : public foundation::AsyncNotifier<foundation::Unit> {
   QCoro::Task<void> restoreWindowState();
   QCoro::Task<void> saveWindowState();
   QCoro::Task<void> showAppWindow(bool focus = true);
+  // Hides the window when a tray icon can bring it back; minimises it otherwise.
   void hideAppWindow();
   QCoro::Task<void> toggleAppWindow();
-  // Ends the app: the window goes and with it the host's event loop.
+  // Disconnects (at most 2 s), removes the tray icon and destroys the window, which ends the
+  // host's event loop. A second call while one runs does nothing.
   QCoro::Task<void> quitApp();
+
+  // The close button: asks, hides or quits by "action_at_close".
+  QCoro::Task<void> handleWindowClose();
+  bool closeDialogOpen() const { return closeDialogOpen_; }
+
+ private:
+  void registerListener();
+
+  bool listening_ = false;
+  bool closeDialogOpen_ = false;
+  bool quitting_ = false;
 };
 
 extern foundation::AsyncNotifierProvider<WindowNotifier> windowNotifierProvider;

@@ -24,32 +24,44 @@ class QtTray : public Tray {
     ensureIcon();
     icon_->setToolTip(text);
   }
+  // One menu for the icon's life: a new item list replaces the entries, so an open menu stays
+  // open and shows the new ones.
   void setContextMenu(const QList<TrayMenuItem>& items) override {
     ensureIcon();
-    menu_ = std::make_unique<QMenu>();
+    if (!menu_) {
+      menu_ = std::make_unique<QMenu>();
+      icon_->setContextMenu(menu_.get());
+    }
+    menu_->clear();
     for (const auto& item : items) {
       if (item.separator) {
         menu_->addSeparator();
         continue;
       }
       auto* action = menu_->addAction(item.label);
+      action->setObjectName(item.key);
       action->setEnabled(item.enabled);
       action->setCheckable(item.checkable);
       action->setChecked(item.checked);
       connect(action, &QAction::triggered, this,
               [this, key = item.key] { emit menuItemClicked(key); });
     }
-    icon_->setContextMenu(menu_.get());
   }
+  // The XEmbed tray opens the menu itself on a right press; a second pop-up would only move it.
   void popUpContextMenu() override {
-    if (menu_) menu_->popup(QCursor::pos());
+    if (menu_ && !menu_->isVisible()) menu_->popup(QCursor::pos());
   }
   void destroy() override {
     if (icon_) icon_->hide();
     icon_.reset();
     menu_.reset();
   }
-  bool isInstalled() const override { return icon_ != nullptr; }
+  // Shown only while a tray host takes the icon: without one, nothing could bring a hidden window
+  // back.
+  bool isInstalled() const override {
+    return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+  }
+  QRect iconGeometry() const override { return icon_ ? icon_->geometry() : QRect(); }
 
  private:
   void ensureIcon() {

@@ -56,7 +56,6 @@ class QtWindowManager : public WindowManager {
   bool isPreventClose() const override { return preventClose_; }
   void destroy() override {
     preventClose_ = false;
-    window_->removeEventFilter(this);
     window_->close();
     QCoreApplication::quit();
   }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include "vesk/engine/vesk_engine.h"
@@ -28,8 +29,12 @@ class VESK_ENGINE_EXPORT Tray : public QObject {
   virtual void setToolTip(const QString& text) = 0;
   virtual void setContextMenu(const QList<TrayMenuItem>& items) = 0;
   virtual void popUpContextMenu() = 0;
+  // Removes the icon (a later setIcon shows a new one).
   virtual void destroy() = 0;
+  // Whether the icon is shown in a tray the user can reach.
   virtual bool isInstalled() const = 0;
+  // Where the icon is on the screen (logical pixels); empty when it is not shown.
+  virtual QRect iconGeometry() const = 0;
 
  signals:
   void iconClicked();

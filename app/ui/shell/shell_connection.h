@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "providers/providers.h"
+
+namespace vesk::ui {
+
+// The connection as the window and the tray show it.
+enum class ShellConnectionStatus { disconnected, connecting, connected, disconnecting };
+
+// The two connection actions the desktop shell starts: the tray's connection item and the quit
+// sequence.
+class ShellConnection {
+ public:
+  virtual ~ShellConnection() = default;
+  // From connected it disconnects; from disconnected it connects (with the holder's own guards).
+  virtual QCoro::Task<void> toggleConnection() = 0;
+  // Disconnects when connected or connecting; completes when that is done. Failures reach the
+  // caller.
+  virtual QCoro::Task<void> abortConnection() = 0;
+};
+
+extern foundation::Provider<std::shared_ptr<ShellConnection>> shellConnectionProvider;
+// The connection status; an error when the connection holder failed.
+extern foundation::Provider<foundation::AsyncValue<ShellConnectionStatus>>
+    shellConnectionStatusProvider;
+// The active location's latency in milliseconds (0 when not measured or not connected); an error
+// when the active outbound failed for another reason than the core not running.
+extern foundation::Provider<foundation::AsyncValue<int>> activeLatencyProvider;
+
+}  // namespace vesk::ui

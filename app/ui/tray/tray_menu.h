@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "i18n/app_texts.h"
+#include "ui/shell/shell_connection.h"
+#include "vesk/plugins/tray.h"
+
+namespace vesk::ui {
+
+// A connected status whose latency is not between 1 and 64,999 ms (0: not measured) shows as
+// connecting.
+ShellConnectionStatus shownTrayStatus(ShellConnectionStatus status, int latencyMs);
+
+// The icon's asset path ("assets/images/..."); the disconnected icon follows the system's light
+// or dark setting.
+QString trayIconPath(ShellConnectionStatus shown, bool systemDark);
+
+// "Vesk VPN - <status>", with " : <latency>ms" when connected.
+QString trayTooltip(ShellConnectionStatus shown, int latencyMs, const i18n::AppTexts& texts);
+
+// The connection item (disabled while switching or without a profile), a separator and Quit.
+QList<plugins::TrayMenuItem> buildTrayMenu(ShellConnectionStatus shown, const i18n::AppTexts& texts,
+                                           bool hasProfile);
+
+inline constexpr char kTrayConnectionItem[] = "connection";
+inline constexpr char kTrayQuitItem[] = "quit";
+
+}  // namespace vesk::ui

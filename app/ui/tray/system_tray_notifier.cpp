@@ -43,22 +43,28 @@ void SystemTrayNotifier::registerListener(plugins::Tray& tray) {
 
 QCoro::Task<void> SystemTrayNotifier::refreshTray() {
   const auto logger = foundation::loggerFor(*this);
-  const auto texts = co_await ref().watchFuture(i18n::translationsProvider);
+  // Every input is watched before the first wait, so a change of any of them while another is
+  // awaited still rebuilds the tray.
+  ref().watch(i18n::translationsProvider);
+  ref().watch(activeLatencyProvider);
+  ref().watch(shellConnectionStatusProvider);
+  ref().watch(profiles::hasAnyProfileProvider);
+  const auto texts = co_await ref().readFuture(i18n::translationsProvider);
   int latency = 0;
   try {
-    latency = co_await ref().watchFuture(activeLatencyProvider);
+    latency = co_await ref().readFuture(activeLatencyProvider);
   } catch (...) {
     logger.warning("error getting active proxy", foundation::errorText(std::current_exception()));
   }
   auto status = ShellConnectionStatus::disconnected;
   try {
-    status = co_await ref().watchFuture(shellConnectionStatusProvider);
+    status = co_await ref().readFuture(shellConnectionStatusProvider);
   } catch (...) {
     logger.warning("error getting connection status",
                    foundation::errorText(std::current_exception()));
   }
   const auto shown = shownTrayStatus(status, latency);
-  const bool hasProfile = ref().watch(profiles::hasAnyProfileProvider).valueOr(false);
+  const bool hasProfile = ref().read(profiles::hasAnyProfileProvider).valueOr(false);
 
   auto* tray = ref().read(trayPluginProvider);
   const auto icon = trayIconPath(shown, Theme::platformPrefersDark());

@@ -66,7 +66,7 @@ class QtTray : public Tray {
  private:
   void ensureIcon() {
     if (icon_) return;
-    icon_ = std::make_unique<QSystemTrayIcon>();
+    icon_ = std::make_unique<QSystemTrayIcon>(this);
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](auto reason) {
       if (reason == QSystemTrayIcon::Trigger) emit iconClicked();
       if (reason == QSystemTrayIcon::Context) emit iconRightClicked();

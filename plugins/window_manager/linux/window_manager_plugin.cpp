@@ -23,9 +23,13 @@ class QtWindowManager : public WindowManager {
 
   QCoro::Task<void> waitUntilReadyToShow() override { co_return; }
   void show(bool focus) override {
-    if (window_->visibility() == QWindow::Minimized) window_->showNormal();
+    const bool maximized = isMaximized();
     window_->setFlag(Qt::WindowDoesNotAcceptFocus, !focus);
-    window_->show();
+    // A minimised window comes back restored; a maximised one stays maximised.
+    if (maximized)
+      window_->showMaximized();
+    else
+      window_->showNormal();
     window_->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     if (focus) window_->requestActivate();
   }
@@ -34,12 +38,13 @@ class QtWindowManager : public WindowManager {
     window_->raise();
     window_->requestActivate();
   }
-  void restore() override { window_->showNormal(); }
-  void maximize() override { window_->showMaximized(); }
-  void minimize() override { window_->showMinimized(); }
+  // A hidden window takes its state without being shown (a silent start stays hidden).
+  void restore() override { applyState(Qt::WindowNoState); }
+  void maximize() override { applyState(Qt::WindowMaximized); }
+  void minimize() override { applyState(Qt::WindowMinimized); }
   bool isVisible() const override { return window_->isVisible(); }
-  bool isMinimized() const override { return window_->visibility() == QWindow::Minimized; }
-  bool isMaximized() const override { return window_->visibility() == QWindow::Maximized; }
+  bool isMinimized() const override { return window_->windowStates() & Qt::WindowMinimized; }
+  bool isMaximized() const override { return window_->windowStates() & Qt::WindowMaximized; }
   bool isFocused() const override { return window_->isActive(); }
   QRect bounds() const override { return window_->geometry(); }
   void setBounds(const QRect& bounds) override { window_->setGeometry(bounds); }
@@ -99,6 +104,24 @@ class QtWindowManager : public WindowManager {
   }
 
  private:
+  void applyState(Qt::WindowState state) {
+    if (!window_->isVisible()) {
+      window_->setWindowStates(state);
+      return;
+    }
+    switch (state) {
+      case Qt::WindowMaximized:
+        window_->showMaximized();
+        break;
+      case Qt::WindowMinimized:
+        window_->showMinimized();
+        break;
+      default:
+        window_->showNormal();
+        break;
+    }
+  }
+
   QQuickWindow* window_;
   bool preventClose_ = false;
 };

@@ -43,18 +43,22 @@ class QtTray : public Tray {
       action->setEnabled(item.enabled);
       action->setCheckable(item.checkable);
       action->setChecked(item.checked);
-      connect(action, &QAction::triggered, this,
-              [this, key = item.key] { emit menuItemClicked(key); });
+      // Handed on after the menu has finished with the click: a handler may remove the menu.
+      connect(
+          action, &QAction::triggered, this, [this, key = item.key] { emit menuItemClicked(key); },
+          Qt::QueuedConnection);
     }
   }
   // The XEmbed tray opens the menu itself on a right press; a second pop-up would only move it.
   void popUpContextMenu() override {
     if (menu_ && !menu_->isVisible()) menu_->popup(QCursor::pos());
   }
+  // Called from the menu's own click too: the icon and the menu go once that has returned.
   void destroy() override {
     if (icon_) icon_->hide();
-    icon_.reset();
-    menu_.reset();
+    if (menu_) menu_->hide();
+    if (icon_) icon_.release()->deleteLater();
+    if (menu_) menu_.release()->deleteLater();
   }
   // Shown only while a tray host takes the icon: without one, nothing could bring a hidden window
   // back.

@@ -130,7 +130,22 @@ TEST_F(StartupSequenceTest, SilentStartLeavesTheWindowHidden) {
   const auto enabled = log.indexOf("[D] bootstrap: silent start [Enabled]");
   ASSERT_GE(enabled, 0);
   EXPECT_EQ(log[enabled + 1], "[D] bootstrap: silent start, remain hidden accessible via tray");
-  EXPECT_FALSE(view()->window()->isVisible());
+  EXPECT_NE(view()->rootItem(), nullptr);
+  // Offscreen there is no tray to bring a hidden window back: start-up shows it at its end.
+  EXPECT_TRUE(log.contains("[I] bootstrap: no tray icon to come back from, showing the window"));
+  EXPECT_TRUE(view()->window()->isVisible());
+}
+
+TEST_F(StartupSequenceTest, AStartAtLoginFailureIsLoggedAndStartUpGoesOn) {
+  // An autostart entry that cannot be read (a folder in its place).
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QDir().mkpath(QDir(config.path()).filePath("autostart/VeskVPN.desktop"));
+  start();
+  qunsetenv("XDG_CONFIG_HOME");
+  const auto log = appLog();
+  EXPECT_TRUE(log.contains("[E] bootstrap: [auto start service] error initializing"));
+  EXPECT_TRUE(log.contains("[I] bootstrap: initializing [logs repository]"));
   EXPECT_NE(view()->rootItem(), nullptr);
 }
 

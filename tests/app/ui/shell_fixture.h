@@ -63,9 +63,10 @@ class Settable : public foundation::Notifier<T> {
 };
 
 inline foundation::NotifierProvider<Settable<ui::ShellConnectionStatus>> testStatusProvider(
-    "testStatusProvider", foundation::Lifetime::keepAlive,
-    [] { return std::make_shared<Settable<ui::ShellConnectionStatus>>(
-             ui::ShellConnectionStatus::disconnected); });
+    "testStatusProvider", foundation::Lifetime::keepAlive, [] {
+      return std::make_shared<Settable<ui::ShellConnectionStatus>>(
+          ui::ShellConnectionStatus::disconnected);
+    });
 inline foundation::NotifierProvider<Settable<int>> testLatencyProvider(
     "testLatencyProvider", foundation::Lifetime::keepAlive,
     [] { return std::make_shared<Settable<int>>(0); });

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, TrayTableTest, ::testing::ValuesIn(kTable));
 
 TEST(TrayIconsTest, EachStateHasItsOwnPictureAtTheTraySizes) {
   QList<QImage> pictures;
-  for (const char* name : {"tray_icon", "tray_icon_dark", "tray_icon_connected",
-                           "tray_icon_disconnected"}) {
+  for (const char* name :
+       {"tray_icon", "tray_icon_dark", "tray_icon_connected", "tray_icon_disconnected"}) {
     const QIcon icon(QStringLiteral(":/assets/images/%1.ico").arg(QLatin1String(name)));
     ASSERT_FALSE(icon.isNull()) << name;
     const auto sizes = icon.availableSizes();

@@ -30,9 +30,9 @@ struct DisplayRow {
 
 // A 600x640 window against one display of 1280x1024 at (0, 0).
 const DisplayRow kDisplayRows[] = {
-    {{0, 0}, true},       {{-10, -10}, true},  {{-11, 0}, false},   {{0, -11}, false},
-    {{690, 394}, true},   {{691, 0}, false},   {{0, 395}, false},   {{680, 384}, true},
-    {{-10, 394}, true},   {{5000, 5000}, false},
+    {{0, 0}, true},     {{-10, -10}, true},    {{-11, 0}, false}, {{0, -11}, false},
+    {{690, 394}, true}, {{691, 0}, false},     {{0, 395}, false}, {{680, 384}, true},
+    {{-10, 394}, true}, {{5000, 5000}, false},
 };
 
 class IsOnAnyDisplayTest : public ::testing::TestWithParam<DisplayRow> {};
@@ -116,9 +116,9 @@ struct PositionRow {
 
 // A 868x668 window on the left screen (1280x1024): up to 10 px outside is used, 11 px is not.
 const PositionRow kPositionRows[] = {
-    {"-10,-10", true, {-10, -10}},   {"-11,100", false, {}},       {"100,-11", false, {}},
-    {"422,366", true, {422, 366}},   {"423,100", false, {}},       {"100,367", false, {}},
-    {"1300,100", true, {1300, 100}}, {"3000,100", false, {}},     {"-5000,-5000", false, {}},
+    {"-10,-10", true, {-10, -10}},   {"-11,100", false, {}},  {"100,-11", false, {}},
+    {"422,366", true, {422, 366}},   {"423,100", false, {}},  {"100,367", false, {}},
+    {"1300,100", true, {1300, 100}}, {"3000,100", false, {}}, {"-5000,-5000", false, {}},
 };
 
 class WindowPositionTest : public WindowGeometryTest,
@@ -126,16 +126,15 @@ class WindowPositionTest : public WindowGeometryTest,
 
 TEST_P(WindowPositionTest, AStoredPositionIsUsedOnlyOnADisplay) {
   const auto& row = GetParam();
-  const auto extra = std::string(R"(,"window_size":"868,668","window_position":")") + row.stored +
-                     "\"";
+  const auto extra =
+      std::string(R"(,"window_size":"868,668","window_position":")") + row.stored + "\"";
   testing::CapturedLog log;
   start(extra.c_str());
   if (row.used) {
     EXPECT_EQ(bounds().topLeft(), row.expected);
     EXPECT_TRUE(log.has("WindowNotifier", std::string("restoring window to position: ") +
-                                              "Offset(" +
-                                              std::to_string(row.expected.x()) + ".0, " +
-                                              std::to_string(row.expected.y()) + ".0)"));
+                                              "Offset(" + std::to_string(row.expected.x()) +
+                                              ".0, " + std::to_string(row.expected.y()) + ".0)"));
   } else {
     EXPECT_EQ(bounds().center(), fixture_->window().screen()->availableGeometry().center());
     EXPECT_TRUE(log.has("WindowNotifier", "window state. position: centered"));

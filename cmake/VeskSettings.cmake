@@ -87,3 +87,14 @@ if(NOT VESK_TRUSTED_CA_FILE STREQUAL "")
 else()
   set(VESK_TRUSTED_CA_PEM "")
 endif()
+
+# The content host: its rule-set mirror lives under <host>/v1/. An https address without a
+# trailing slash; a development build points it at the stand-in services.
+set(VESK_CONTENT_HOST "https://127.0.0.1:47443" CACHE STRING
+    "Base address of the content host (rule-set mirror), https, no trailing slash")
+if(NOT VESK_CONTENT_HOST MATCHES "^https://[^/]+(/.*[^/])?$")
+  message(FATAL_ERROR "VESK_CONTENT_HOST must be an https address without a trailing slash")
+endif()
+if(VESK_RELEASE AND VESK_CONTENT_HOST MATCHES "127\\.0\\.0\\.1|localhost|vesk\\.test")
+  message(FATAL_ERROR "A release build needs the operator's VESK_CONTENT_HOST")
+endif()

@@ -31,7 +31,8 @@
 #include "ui/tray/system_tray_notifier.h"
 #include "ui/window/window_notifier.h"
 #include "ui/window/window_preferences.h"
-#include "updates/rulesets/ruleset_store.h"
+#include "updates/rulesets/ruleset_settlement.h"
+#include "updates/rulesets/ruleset_start_guard.h"
 #include "vesk/engine/view_host.h"
 
 #include <QQuickWindow>
@@ -61,8 +62,11 @@ void shutdownAppSession(VeskEngineRef engine) {
 
 namespace {
 
-// Lists made outside the coroutine: g++ 12 cannot take braced lists of literals there.
-const std::vector<std::chrono::milliseconds> kRulesetRetryDelays{1s, 3s, 6s};
+// The step fails (and start-up goes on) when the rule sets on disk cannot be put in order.
+QCoro::Task<void> settleRulesets(QString dataDir) {
+  auto settled = co_await updates::settleRulesetsAtStart(updates::RulesetStore(dataDir));
+  if (!settled) throw std::runtime_error(settled.error());
+}
 
 QCoro::Task<void> setUpCore(foundation::ProviderContainer& root) {
   auto service = root.read(core::veskCoreServiceProvider);
@@ -119,7 +123,14 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   auto& session = appSession();
   session.root = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
       foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
-      foundation::launchArgsProvider.overrideWithValue(launchArgs)});
+      foundation::launchArgsProvider.overrideWithValue(launchArgs),
+      // Every core start runs through the rule-set guard, over the app's data folder.
+      core::coreStartGuardProvider.overrideWith(
+          [](foundation::Ref& ref) -> std::shared_ptr<core::CoreStartGuard> {
+            const QString dataDir =
+                ref.read(foundation::appDirectoriesProvider).requireValue().dataDir;
+            return std::make_shared<updates::RulesetStartGuard>(updates::RulesetStore(dataDir));
+          })});
   auto& root = *session.root;
   const auto bootstrap = namedLogger("bootstrap");
 
@@ -136,11 +147,8 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   reportUnknownArguments(launchArgs);
 
   // 2: rule sets on disk.
-  co_await runOptionalStartupStep("rulesets",
-                                  [dataDir = directories.dataDir]() -> QCoro::Task<void> {
-                                    updates::RulesetStore store(dataDir, kRulesetRetryDelays);
-                                    co_await store.settleRulesetsAtStart();
-                                  });
+  co_await runOptionalStartupStep(
+      "rulesets", [dataDir = directories.dataDir] { return settleRulesets(dataDir); });
 
   // 3, 4: app information and the preference store.
   auto appInfo = co_await runStartupStep<foundation::AppInfoEntity>(

@@ -2,7 +2,6 @@
 
 namespace vesk::updates {
 
-foundation::NotifierProvider<RulesetUpdater> rulesetUpdaterProvider("rulesetUpdaterProvider");
 foundation::NotifierProvider<AppUpdateChecker> appUpdateCheckerProvider("appUpdateCheckerProvider");
 
 }  // namespace vesk::updates

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "providers/providers.h"
+#include "updates/rulesets/ruleset_updater.h"
 
 namespace vesk::updates {
 
-// The periodic rule-set and app-update checks, alive while a profile exists.
-class RulesetUpdater : public foundation::Notifier<int> {
- public:
-  int build() override { return 0; }
-};
+// The periodic app-update check, alive while a profile exists.
 class AppUpdateChecker : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }
 };
 
-extern foundation::NotifierProvider<RulesetUpdater> rulesetUpdaterProvider;
 extern foundation::NotifierProvider<AppUpdateChecker> appUpdateCheckerProvider;
 
 }  // namespace vesk::updates

@@ -88,7 +88,7 @@ QCoro::Task<std::expected<void, std::string>> settle(RulesetStore store) {
   const bool allMatch =
       installed && checkInstalledRulesets(store, store.rulesetsDirectory(), *installed);
   const auto decision = decideRulesetChoice(builtIn->manifest, installed, allMatch, state.rejected);
-  const std::string& builtInVersion = builtIn->manifest.version;
+  const std::string builtInVersion = builtIn->manifest.version;
 
   if (decision.choice == RulesetChoice::keepInstalled) {
     log.debug("rule-sets kept (" + decision.reason + ")");

@@ -147,6 +147,8 @@ FileResult<void> ScriptedFileSystem::write(const QString& path, const QByteArray
   change();
   if (std::ranges::find(refuseWritesTo, path.section('/', -1)) != refuseWritesTo.end())
     return std::unexpected(RulesetFileError{path, "disk full"});
+  if (std::ranges::find(garbleWritesTo, path.section('/', -1)) != garbleWritesTo.end())
+    return RulesetFileSystem::write(path, bytes + "garbled");
   return RulesetFileSystem::write(path, bytes);
 }
 

@@ -100,6 +100,8 @@ class ScriptedFileSystem : public RulesetFileSystem {
   int failRenamesFirst = 0;
   // Writes whose target's last segment is listed fail (with "disk full").
   std::vector<QString> refuseWritesTo;
+  // Writes whose target's last segment is listed put other bytes on disk.
+  std::vector<QString> garbleWritesTo;
   int renameAttempts = 0;
 
   FileResult<void> write(const QString& path, const QByteArray& bytes) override;

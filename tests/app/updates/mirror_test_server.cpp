@@ -12,6 +12,10 @@ MirrorTestServer::MirrorTestServer()
         } else if (found->second.status != 200) {
           socket.write("HTTP/1.1 " + QByteArray::number(found->second.status) +
                        " Status\r\nContent-Length: 0\r\n\r\n");
+        } else if (found->second.held) {
+          socket.write("HTTP/1.1 200 OK\r\nContent-Length: " +
+                       QByteArray::number(found->second.bytes.size()) + "\r\n\r\n" +
+                       found->second.bytes.left(found->second.bytes.size() / 2));
         } else {
           socket.write("HTTP/1.1 200 OK\r\nContent-Length: " +
                        QByteArray::number(found->second.bytes.size()) + "\r\n\r\n" +
@@ -26,6 +30,10 @@ std::string MirrorTestServer::baseUrl() const {
 
 void MirrorTestServer::serve(const std::string& path, QByteArray bytes, int status) {
   entries_[path] = Entry{std::move(bytes), status};
+}
+
+void MirrorTestServer::hold(const std::string& path, QByteArray bytes) {
+  entries_[path] = Entry{std::move(bytes), 200, true};
 }
 
 }  // namespace vesk::updates::testing

@@ -19,6 +19,8 @@ class MirrorTestServer {
   std::string baseUrl() const;  // "http://127.0.0.1:<port>", no trailing slash
   // `status` other than 200 answers that status with an empty body.
   void serve(const std::string& path, QByteArray bytes, int status = 200);
+  // Sends the head and half of the body, then nothing more.
+  void hold(const std::string& path, QByteArray bytes);
   const std::vector<std::string>& paths() const { return paths_; }
   void clear() { paths_.clear(); }
 
@@ -26,6 +28,7 @@ class MirrorTestServer {
   struct Entry {
     QByteArray bytes;
     int status;
+    bool held = false;
   };
   std::map<std::string, Entry> entries_;
   std::vector<std::string> paths_;

@@ -14,6 +14,7 @@
 #include "plugin_registration.h"
 #include "qt_printers.h"
 #include "ui/root/app_root.h"
+#include "updates/rulesets/ruleset_start_guard.h"
 #include "vesk/engine/view_host.h"
 
 namespace vesk::app {
@@ -190,6 +191,18 @@ TEST_F(StartupSequenceTest, FailingOptionalStepIsLoggedAndStartUpGoesOn) {
   EXPECT_TRUE(log.contains("[E] bootstrap: [rulesets] error initializing"));
   EXPECT_TRUE(log.contains("[I] bootstrap: initializing [app info]"));
   EXPECT_NE(view()->rootItem(), nullptr);
+}
+
+TEST_F(StartupSequenceTest, RulesetStepPutsTheBundledSetInPlaceAndCoreStartsAreGuarded) {
+  start();
+  const auto log = appLog();
+  EXPECT_TRUE(log.contains("[I] ruleset_store: rule-sets extracted (3 files, version 2025-01-15)"));
+  EXPECT_TRUE(QFile::exists(supportPath("rulesets/MANIFEST")));
+  EXPECT_TRUE(QFile::exists(supportPath("rulesets/ads.srs")));
+  auto guard = appSession().root->read(core::coreStartGuardProvider);
+  const auto* rulesets = dynamic_cast<updates::RulesetStartGuard*>(guard.get());
+  ASSERT_NE(rulesets, nullptr);
+  EXPECT_EQ(rulesets->store().baseDirectory(), support_);
 }
 
 TEST_F(StartupSequenceTest, UnusableSupportFolderIsAClearError) {

@@ -76,11 +76,12 @@ QCoro::Task<FetchOutcome> boundedFetch(const foundation::AppHttpClient& client, 
       co_return std::unexpected(FetchFailure(chunk.error()));
     }
     if (chunk->end) break;
-    body.append(chunk->bytes);
-    if (body.size() > maxBytes) {
+    // Refused before it is kept: the body never holds more than the cap.
+    if (body.size() + chunk->bytes.size() > maxBytes) {
       stream->cancel();
       co_return std::unexpected(FetchFailure(ResponseTooLarge{maxBytes}));
     }
+    body.append(chunk->bytes);
   }
   co_return FetchedBody{body};
 }

@@ -47,7 +47,8 @@ void answer(QTcpSocket& socket, const QByteArray& request) {
 
 class BoundedFetchTest : public ::testing::Test {
  protected:
-  BoundedFetchTest() : server(answer), client(std::make_shared<foundation::AppHttpClient>("Vesk-test")) {
+  BoundedFetchTest()
+      : server(answer), client(std::make_shared<foundation::AppHttpClient>("Vesk-test")) {
     client->setProxyPort(proxy.port());
   }
   std::string url(const QString& path) const { return server.url(path).toString().toStdString(); }

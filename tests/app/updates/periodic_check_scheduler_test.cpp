@@ -16,7 +16,7 @@ using Answer = std::expected<std::chrono::milliseconds, std::string>;
 struct Harness {
   int runs = 0;
   int disables = 0;
-  bool held = false;           // while true, a running check waits
+  bool held = false;  // while true, a running check waits
   Answer answer = 50ms;
   bool throwAtOnce = false;
   foundation::WaitList release;

@@ -49,8 +49,7 @@ QByteArray validRulesetFile(const std::string& seed, std::uint64_t rules) {
 }
 
 const std::vector<std::string>& kSetNames() {
-  static const std::vector<std::string> names{"ads.srs", "local-names.srs",
-                                              "private-networks.srs"};
+  static const std::vector<std::string> names{"ads.srs", "local-names.srs", "private-networks.srs"};
   return names;
 }
 

@@ -42,7 +42,8 @@ std::vector<Scenario> scenarios() {
          RulesetFixture shape;  // the same seeds give the same set
          co_await installNext(store, next(shape));
        }},
-      {"stage a downloaded set with a file in use", [](const auto& f) { f.installBuiltIn(); },
+      {"stage a downloaded set with a file in use",
+       [](const auto& f) { f.installBuiltIn(); },
        [](RulesetStore store) -> QCoro::Task<void> {
          RulesetFixture shape;
          co_await installNext(store, next(shape));
@@ -63,8 +64,7 @@ std::vector<Scenario> scenarios() {
       {"extract the bundle over an older set",
        [](const auto& f) {
          f.install(f.set("2024-06-01", "old"));
-         f.writeState({.pending = "2024-06-01",
-                       .lastCheck = QDateTime::currentDateTimeUtc()});
+         f.writeState({.pending = "2024-06-01", .lastCheck = QDateTime::currentDateTimeUtc()});
        },
        [](RulesetStore store) -> QCoro::Task<void> { co_await settleRulesetsAtStart(store); }},
       {"revert a downloaded set",
@@ -109,9 +109,8 @@ void expectSettled(const RulesetFixture& fixture) {
   // Settled for good: the launch after keeps what this one left.
   CapturedLog log;
   ASSERT_TRUE(await(settleRulesetsAtStart(store)));
-  EXPECT_TRUE(std::ranges::any_of(log.messages(), [](const std::string& m) {
-    return m.starts_with("rule-sets kept (");
-  }));
+  EXPECT_TRUE(std::ranges::any_of(
+      log.messages(), [](const std::string& m) { return m.starts_with("rule-sets kept ("); }));
   EXPECT_EQ(store.readInstalledRulesetManifest(), installed);
 }
 

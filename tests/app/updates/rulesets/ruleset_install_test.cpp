@@ -44,9 +44,9 @@ TEST(RulesetInstallTest, InstallsANewerSet) {
   EXPECT_EQ(readBytes(fixture.rulesets() + "/MANIFEST"),
             QByteArray::fromStdString(encodeRulesetManifest(next.manifest)));
   EXPECT_EQ(fixture.state(), (RulesetState{.pending = "2025-06-01", .rejected = {"old"}}));
-  EXPECT_EQ(folderEntries(fixture.rulesets()),
-            (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs",
-                                      "private-networks.srs"}));
+  EXPECT_EQ(
+      folderEntries(fixture.rulesets()),
+      (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs", "private-networks.srs"}));
 }
 
 TEST(RulesetInstallTest, ANewerSetWithNoChangedFileReplacesOnlyTheManifest) {
@@ -70,8 +70,7 @@ TEST(RulesetInstallTest, RefusesASetThatFailsACheckAndChangesNothing) {
   const std::vector<Refusal> cases{
       {"another schema", [](auto& set, auto&, const auto&) { set.manifest.schema = 2; },
        "schema 2, this build loads 1"},
-      {"another file list",
-       [](auto& set, auto&, const auto&) { set.manifest.files.pop_back(); },
+      {"another file list", [](auto& set, auto&, const auto&) { set.manifest.files.pop_back(); },
        "file list differs from this build's"},
       {"bytes of an unlisted file",
        [](auto&, auto& downloads, const auto&) { downloads.emplace_back("extra.srs", "x"); },
@@ -108,8 +107,8 @@ TEST(RulesetInstallTest, RefusesASetThatFailsACheckAndChangesNothing) {
     EXPECT_EQ(install(fixture, next, downloads),
               (RulesetInstallResult{RulesetInstallStatus::refused, c.reason}));
     EXPECT_EQ(log.lines(LogLevel::warning),
-              std::vector<std::string>{"ruleset_store: rule-set download " +
-                                       next.manifest.version + " refused: " + c.reason});
+              std::vector<std::string>{"ruleset_store: rule-set download " + next.manifest.version +
+                                       " refused: " + c.reason});
     EXPECT_EQ(folderEntries(fixture.rulesets()), entries);
     EXPECT_EQ(fixture.installedManifest(), installed);
     EXPECT_EQ(fixture.state(), state);
@@ -138,8 +137,9 @@ TEST(RulesetInstallTest, ACopyThatDoesNotReadBackRefusesTheSet) {
   files->garbleWritesTo = {"private-networks.srs.tmp"};
   const auto result = install(fixture, next, downloadsOf(next, kSetNames()), files);
   EXPECT_EQ(result.status, RulesetInstallStatus::refused);
-  EXPECT_EQ(result.message, "could not write " + fixture.rulesets().toStdString() +
-                                "/private-networks.srs.tmp: read back differs from what was written");
+  EXPECT_EQ(result.message,
+            "could not write " + fixture.rulesets().toStdString() +
+                "/private-networks.srs.tmp: read back differs from what was written");
   EXPECT_TRUE(fixture.holds(fixture.builtIn()));
   EXPECT_EQ(folderEntries(fixture.rulesets()).size(), 4u);
 }
@@ -161,9 +161,9 @@ TEST(RulesetInstallTest, AFileInUseStagesTheWholeSetAndLeavesTheInstalledOneWhol
                       "not be replaced"));
   EXPECT_TRUE(fixture.holds(fixture.builtIn()));
   EXPECT_EQ(folderEntries(fixture.rulesets()).size(), 4u);
-  EXPECT_EQ(folderEntries(fixture.staged()),
-            (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs",
-                                      "private-networks.srs"}));
+  EXPECT_EQ(
+      folderEntries(fixture.staged()),
+      (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs", "private-networks.srs"}));
   EXPECT_EQ(fixture.store().readRulesetManifest(fixture.staged()), next.manifest);
   EXPECT_EQ(fixture.state(), (RulesetState{.rejected = {"x"}}));
 

@@ -33,9 +33,16 @@ TEST(RulesetManifestTest, SchemaDefaultsToOne) {
 
 TEST(RulesetManifestTest, RefusesOtherShapes) {
   for (const char* text : {
-           "", "not json", "[]", "1", R"({"version": 3, "files": []})",
-           R"({"files": []})", R"({"version": "v"})", R"({"version": "v", "files": {}})",
-           R"({"version": "v", "files": [1]})", R"({"version": "v", "files": [{"sha256": "a"}]})",
+           "",
+           "not json",
+           "[]",
+           "1",
+           R"({"version": 3, "files": []})",
+           R"({"files": []})",
+           R"({"version": "v"})",
+           R"({"version": "v", "files": {}})",
+           R"({"version": "v", "files": [1]})",
+           R"({"version": "v", "files": [{"sha256": "a"}]})",
            R"({"version": "v", "files": [{"name": "a", "sha256": 1}]})",
            R"({"version": "v", "files": [{"name": "a", "sha256": "b", "size": "1"}]})",
            R"({"schema": "1", "version": "v", "files": []})",
@@ -50,14 +57,15 @@ TEST(RulesetManifestTest, RefusesNamesThatAreNotPlain) {
        {"", ".", "..", "../x.srs", "a/b.srs", "..\\x.srs", "C:x.srs", "/etc/passwd", "a\u0001.srs",
         "MANIFEST", "manifest", "x.srs.tmp", "x.TMP"}) {
     EXPECT_FALSE(isPlainRulesetFileName(name)) << name;
-    const std::string text = R"({"version": "v", "files": [{"name": ")" +
-                             std::string(name) + R"(", "sha256": "ab"}]})";
+    const std::string text =
+        R"({"version": "v", "files": [{"name": ")" + std::string(name) + R"(", "sha256": "ab"}]})";
     EXPECT_FALSE(parseRulesetManifest(text)) << name;
   }
   for (const char* name : {"ads.srs", "a b.srs", "..srs", "x.tmp.srs", "MANIFEST.srs"})
     EXPECT_TRUE(isPlainRulesetFileName(name)) << name;
   // Escaped separators are refused the same way.
-  EXPECT_FALSE(parseRulesetManifest(R"({"version": "v", "files": [{"name": "..\u002fx", "sha256": "a"}]})"));
+  EXPECT_FALSE(
+      parseRulesetManifest(R"({"version": "v", "files": [{"name": "..\u002fx", "sha256": "a"}]})"));
 }
 
 TEST(RulesetManifestTest, WritesMembersInOrder) {
@@ -66,9 +74,10 @@ TEST(RulesetManifestTest, WritesMembersInOrder) {
       .version = "2025-03-01",
       .files = {{"a.srs", "ab", 3}, {"b.srs", "cd", std::nullopt}},
   };
-  EXPECT_EQ(encodeRulesetManifest(manifest),
-            R"({"schema":1,"version":"2025-03-01","fetched_at":null,"files":[)"
-            R"({"name":"a.srs","sha256":"ab","size":3},{"name":"b.srs","sha256":"cd","size":null}]})");
+  EXPECT_EQ(
+      encodeRulesetManifest(manifest),
+      R"({"schema":1,"version":"2025-03-01","fetched_at":null,"files":[)"
+      R"({"name":"a.srs","sha256":"ab","size":3},{"name":"b.srs","sha256":"cd","size":null}]})");
   EXPECT_EQ(parseRulesetManifest(encodeRulesetManifest(manifest)), manifest);
 }
 

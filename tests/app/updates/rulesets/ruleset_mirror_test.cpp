@@ -44,7 +44,8 @@ TEST(RulesetMirrorPlanTest, TestsInOrder) {
     return m;
   };
   using P = RulesetMirrorPlan;
-  EXPECT_EQ(plan(with([](auto& m) { m.version = "June"; })), P(MirrorRefused{"unreadable version"}));
+  EXPECT_EQ(plan(with([](auto& m) { m.version = "June"; })),
+            P(MirrorRefused{"unreadable version"}));
   EXPECT_EQ(plan(with([](auto& m) { m.schema = 2; })),
             P(MirrorRefused{"schema 2, this build loads 1"}));
   EXPECT_EQ(plan(with([](auto& m) { m.files.push_back(m.files[0]); })),
@@ -64,7 +65,8 @@ TEST(RulesetMirrorPlanTest, TestsInOrder) {
             P(MirrorRefused{"b.srs has a malformed digest"}));
   EXPECT_EQ(plan(with([](auto& m) { m.files[0].size.reset(); })),
             P(MirrorRefused{"a.srs has no size"}));
-  EXPECT_EQ(plan(with([](auto& m) { m.files[0].size = 0; })), P(MirrorRefused{"a.srs has no size"}));
+  EXPECT_EQ(plan(with([](auto& m) { m.files[0].size = 0; })),
+            P(MirrorRefused{"a.srs has no size"}));
   EXPECT_EQ(plan(with([](auto& m) { m.files[1].size = -5; })),
             P(MirrorRefused{"b.srs has no size"}));
   EXPECT_EQ(plan(with([](auto& m) { m.files[0].size = 1572865; })),
@@ -81,10 +83,10 @@ TEST(RulesetMirrorPlanTest, TestsInOrder) {
 
 TEST(RulesetMirrorPlanTest, SizeCaps) {
   const auto two = listing("2025-01-15", {{"a.srs", 1}, {"b.srs", 1}});
-  EXPECT_TRUE(std::holds_alternative<MirrorFetch>(planMirrorUpdate(
-      listing("2025-06-01", {{"a.srs", 1572864}, {"b.srs", 524288}}), two, {})));
-  EXPECT_TRUE(std::holds_alternative<MirrorFetch>(planMirrorUpdate(
-      listing("2025-06-01", {{"a.srs", 1048576}, {"b.srs", 1048576}}), two, {})));
+  EXPECT_TRUE(std::holds_alternative<MirrorFetch>(
+      planMirrorUpdate(listing("2025-06-01", {{"a.srs", 1572864}, {"b.srs", 524288}}), two, {})));
+  EXPECT_TRUE(std::holds_alternative<MirrorFetch>(
+      planMirrorUpdate(listing("2025-06-01", {{"a.srs", 1048576}, {"b.srs", 1048576}}), two, {})));
   const auto three = listing("2025-01-15", {{"a.srs", 1}, {"b.srs", 1}, {"c.srs", 1}});
   EXPECT_EQ(planMirrorUpdate(
                 listing("2025-06-01", {{"a.srs", 1048576}, {"b.srs", 1048576}, {"c.srs", 1048576}}),
@@ -162,7 +164,8 @@ TEST_F(RulesetMirrorCheckTest, NothingInstalledSkipsTheMirror) {
   QDir(fixture.rulesets()).removeRecursively();
   CapturedLog log;
   EXPECT_EQ(check(), 1h);
-  EXPECT_TRUE(log.has("ruleset_update", "no installed rule-sets to compare against; skipping the mirror"));
+  EXPECT_TRUE(
+      log.has("ruleset_update", "no installed rule-sets to compare against; skipping the mirror"));
   EXPECT_TRUE(mirror.paths().empty());
 }
 
@@ -175,8 +178,9 @@ TEST_F(RulesetMirrorCheckTest, AManifestThatDoesNotArriveOrReadRetriesInAnHour) 
        "unreadable manifest"},
       {[&] { mirror.serve("/v1/MANIFEST", "[1, 2]"); }, "unreadable manifest"},
       {[&] {
-         mirror.serve("/v1/MANIFEST",
-                      R"({"version": "2025-06-01", "files": [{"name": "../../x", "sha256": "a"}]})");
+         mirror.serve(
+             "/v1/MANIFEST",
+             R"({"version": "2025-06-01", "files": [{"name": "../../x", "sha256": "a"}]})");
        },
        "unreadable manifest"},
   };
@@ -215,8 +219,8 @@ TEST_F(RulesetMirrorCheckTest, SkipsAndRefusalsStillMarkTheCheck) {
   {
     CapturedLog log;
     EXPECT_EQ(check(), 24h);
-    EXPECT_TRUE(
-        log.has("ruleset_update", "rule-set mirror: 2025-06-01 refused: schema 2, this build loads 1"));
+    EXPECT_TRUE(log.has("ruleset_update",
+                        "rule-set mirror: 2025-06-01 refused: schema 2, this build loads 1"));
     EXPECT_EQ(fixture.state().lastCheck, now);
     EXPECT_TRUE(fixture.holds(fixture.builtIn()));
   }
@@ -267,7 +271,8 @@ TEST_F(RulesetMirrorCheckTest, AFileThatFailsItsChecksRefusesTheSet) {
     mirror.clear();
     CapturedLog log;
     EXPECT_EQ(check(), 24h);
-    EXPECT_TRUE(log.has("ruleset_update", "rule-set mirror: 2025-06-01 refused: ads.srs " + c.problem));
+    EXPECT_TRUE(
+        log.has("ruleset_update", "rule-set mirror: 2025-06-01 refused: ads.srs " + c.problem));
     // No further file is fetched and nothing is installed; the check is marked.
     EXPECT_EQ(mirror.paths().size(), 2u);
     EXPECT_TRUE(fixture.holds(fixture.builtIn()));
@@ -290,7 +295,8 @@ TEST_F(RulesetMirrorCheckTest, AFileThatDoesNotArriveRetriesInAnHour) {
   mirror.serve(fileUrl(next, 1), "", 404);
   CapturedLog again;
   EXPECT_EQ(check(), 1h);
-  EXPECT_TRUE(again.has("ruleset_update", "rule-set mirror: local-names.srs unavailable (HTTP 404)"));
+  EXPECT_TRUE(
+      again.has("ruleset_update", "rule-set mirror: local-names.srs unavailable (HTTP 404)"));
 }
 
 TEST_F(RulesetMirrorCheckTest, ACancelledCheckInstallsNothing) {

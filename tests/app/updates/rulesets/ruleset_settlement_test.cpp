@@ -17,19 +17,21 @@ using vesk::testing::CapturedLog;
 
 constexpr const char* kBuiltInVersion = "2025-01-15";
 
-std::expected<void, std::string> settle(const RulesetFixture& fixture,
-                                        std::shared_ptr<RulesetFileSystem> files =
-                                            realRulesetFileSystem()) {
+std::expected<void, std::string> settle(
+    const RulesetFixture& fixture,
+    std::shared_ptr<RulesetFileSystem> files = realRulesetFileSystem()) {
   return await(settleRulesetsAtStart(fixture.store(std::move(files))));
 }
 
 // "<logger>: <message>" at any level.
 bool logged(const CapturedLog& log, const std::string& line) {
-  return std::ranges::any_of(log.records(),
-                             [&](const auto& r) { return r.loggerName + ": " + r.message == line; });
+  return std::ranges::any_of(
+      log.records(), [&](const auto& r) { return r.loggerName + ": " + r.message == line; });
 }
 
-QDateTime someTime() { return QDateTime::fromString("2025-03-02T10:00:00.000Z", Qt::ISODateWithMs); }
+QDateTime someTime() {
+  return QDateTime::fromString("2025-03-02T10:00:00.000Z", Qt::ISODateWithMs);
+}
 
 // One folder as an earlier run may have left it, and what the settlement makes of it.
 struct FolderCase {
@@ -63,8 +65,8 @@ std::vector<FolderCase> nineRules() {
          f.install(RulesetSet::make("2025-06-01", {"ads.srs", "extra.srs"}, "x"));
        },
        true, "file list differs from this build's"},
-      {"4: unreadable version",
-       [](const auto& f) { f.install(f.set("latest", "x")); }, true, "unreadable version latest"},
+      {"4: unreadable version", [](const auto& f) { f.install(f.set("latest", "x")); }, true,
+       "unreadable version latest"},
       {"5: rejected version",
        [](const auto& f) {
          f.install(downloaded(f));
@@ -82,15 +84,19 @@ std::vector<FolderCase> nineRules() {
          f.install(downloaded(f));
          QFile::remove(f.rulesets() + "/local-names.srs");
        },
-       true, "a file fails its digest", {"ruleset_store: rule-set local-names.srs missing"}},
+       true,
+       "a file fails its digest",
+       {"ruleset_store: rule-set local-names.srs missing"}},
       {"7: a file altered",
        [](const auto& f) {
          f.install(downloaded(f));
          writeBytes(f.rulesets() + "/ads.srs", "changed");
        },
-       true, "a file fails its digest", {"ruleset_store: rule-set ads.srs failed its checksum"}},
-      {"8: a newer downloaded set",
-       [](const auto& f) { f.install(downloaded(f)); }, false, "downloaded 2025-06-01"},
+       true,
+       "a file fails its digest",
+       {"ruleset_store: rule-set ads.srs failed its checksum"}},
+      {"8: a newer downloaded set", [](const auto& f) { f.install(downloaded(f)); }, false,
+       "downloaded 2025-06-01"},
       {"8: the same instant written as a date-time is not newer",
        [](const auto& f) { f.install(f.set("2025-01-15T00:00:00Z", "same")); }, false, "current"},
       {"9: the built-in set", [](const auto& f) { f.installBuiltIn(); }, false, "current"},
@@ -173,8 +179,9 @@ TEST(RulesetSettlementTest, AMissingBuiltInManifestTouchesNothing) {
   const RulesetStore store(fixture.base(), {}, BuiltInRulesetSource(fixture.base() + "/none"));
   CapturedLog log;
   EXPECT_FALSE(await(settleRulesetsAtStart(store)));
-  EXPECT_EQ(log.lines(LogLevel::error),
-            std::vector<std::string>{"ruleset_store: failed to read the bundled rule-set MANIFEST"});
+  EXPECT_EQ(
+      log.lines(LogLevel::error),
+      std::vector<std::string>{"ruleset_store: failed to read the bundled rule-set MANIFEST"});
   EXPECT_EQ(fixture.installedManifest()->version, "2024-01-01");
 }
 
@@ -184,9 +191,9 @@ TEST(RulesetSettlementTest, LeftoverTemporaryFilesGoBeforeTheDigestChecks) {
   writeBytes(fixture.rulesets() + "/ads.srs.tmp", "half");
   writeBytes(fixture.rulesets() + "/MANIFEST.tmp", "half");
   ASSERT_TRUE(settle(fixture));
-  EXPECT_EQ(folderEntries(fixture.rulesets()),
-            (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs",
-                                      "private-networks.srs"}));
+  EXPECT_EQ(
+      folderEntries(fixture.rulesets()),
+      (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs", "private-networks.srs"}));
 }
 
 TEST(RulesetSettlementTest, APendingVersionThatIsNotInstalledIsCleared) {

@@ -70,7 +70,7 @@ TEST(RulesetStartGuardTest, ARefusalOfAnotherFormIsAnsweredUnchanged) {
        {refused("core said no rule-set"), refused("START_SERVICE_X rule-set"),
         CoreStartResult(std::unexpected(ConnectionFailure(
             core::ConnectionMissingVpnPermission{"startService - rule-set denied"}))),
-        CoreStartResult(std::unexpected(ConnectionFailure(ConnectionUnexpected{}))) }) {
+        CoreStartResult(std::unexpected(ConnectionFailure(ConnectionUnexpected{})))}) {
     RulesetFixture fixture;
     fixture.install(fixture.set("2025-06-01", "d"));
     fixture.writeState({.pending = "2025-06-01"});

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <qcoro/qcorotimer.h>
+#include <QElapsedTimer>
 
 #include "captured_log.h"
 #include "event_loop.h"
 #include "ruleset_test_support.h"
+#include "updates/rulesets/rule_list_status.h"
 #include "updates/rulesets/ruleset_store.h"
 #include "updates/rulesets/ruleset_store_chain.h"
 
@@ -201,8 +202,27 @@ TEST(RulesetStoreTest, OperationsOfEveryStoreRunOneAfterTheOther) {
   EXPECT_THROW(await(std::move(first)), std::runtime_error);
   EXPECT_EQ(await(std::move(second)), 4);
   EXPECT_EQ(await(std::move(third)), 6);
-  EXPECT_EQ(order, (std::vector<std::string>{"a starts", "a ends", "b starts", "b ends",
-                                             "c starts", "c ends"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"a starts", "a ends", "b starts", "b ends", "c starts",
+                                             "c ends"}));
+}
+
+}  // namespace
+}  // namespace vesk::updates
+
+namespace vesk::updates {
+namespace {
+
+TEST(RuleListStatusTest, NamesTheInstalledVersionAndItsSource) {
+  testing::RulesetFixture fixture;
+  EXPECT_EQ(ruleListStatusText(fixture.store()), "rule lists: none installed");
+  fixture.installBuiltIn();
+  EXPECT_EQ(ruleListStatusText(fixture.store()), "rule lists 2025-01-15 (bundled)");
+  fixture.install(fixture.set("2025-06-01", "d"));
+  EXPECT_EQ(ruleListStatusText(fixture.store()), "rule lists 2025-06-01 (downloaded)");
+  const RulesetStore unknown(fixture.base(), {}, BuiltInRulesetSource(fixture.base() + "/none"));
+  EXPECT_EQ(ruleListStatusText(unknown), "rule lists 2025-06-01 (source unknown)");
+  testing::writeBytes(fixture.rulesets() + "/MANIFEST", "{");
+  EXPECT_EQ(ruleListStatusText(fixture.store()), "rule lists: none installed");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ RulesetInstant at(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s =
 TEST(RulesetVersionTest, ReadsDatesThatExist) {
   EXPECT_EQ(parseRulesetVersion("2024-02-29"), at(2024, 2, 29));
   EXPECT_EQ(parseRulesetVersion("2025-01-15"), at(2025, 1, 15));
-  for (const char* text : {"2023-02-29", "2024-13-01", "2024-04-00", "2024-02-30", "2024-04-31",
-                           "2024-00-10"})
+  for (const char* text :
+       {"2023-02-29", "2024-13-01", "2024-04-00", "2024-02-30", "2024-04-31", "2024-00-10"})
     EXPECT_EQ(parseRulesetVersion(text), std::nullopt) << text;
 }
 
@@ -31,10 +31,9 @@ TEST(RulesetVersionTest, ReadsUtcDateTimes) {
 }
 
 TEST(RulesetVersionTest, RefusesOtherForms) {
-  for (const char* text :
-       {"", "2024-02-29T00:00:00+00:00", " 2024-02-29", "2024-02-29 ", "2024/02/29", "20240229",
-        "2024-2-29", "2024-02-29T00:00:00", "2024-02-29t00:00:00z", "v1", "2024-02-29T00:00Z",
-        "２０２４-02-29"})
+  for (const char* text : {"", "2024-02-29T00:00:00+00:00", " 2024-02-29", "2024-02-29 ",
+                           "2024/02/29", "20240229", "2024-2-29", "2024-02-29T00:00:00",
+                           "2024-02-29t00:00:00z", "v1", "2024-02-29T00:00Z", "２０２４-02-29"})
     EXPECT_EQ(parseRulesetVersion(text), std::nullopt) << text;
 }
 

@@ -36,6 +36,19 @@ struct Harness {
     held = false;
     release.wakeAll();
   }
+  // A scheduler whose first check is running, held until `finish`.
+  std::unique_ptr<PeriodicCheckScheduler> runningHeld() {
+    held = true;
+    auto scheduler = make();
+    scheduler->setEnabled(true);
+    EXPECT_TRUE(spinUntil([&] { return scheduler->checkRunning(); }));
+    return scheduler;
+  }
+  // Lets the held check answer and waits until it has ended.
+  void finish(const PeriodicCheckScheduler& scheduler) {
+    open();
+    EXPECT_TRUE(spinUntil([&] { return !scheduler.checkRunning(); }));
+  }
 };
 
 TEST(PeriodicCheckSchedulerTest, RunsAfterTheFirstDelayThenWhatTheCheckAnswers) {
@@ -85,14 +98,10 @@ TEST(PeriodicCheckSchedulerTest, TheSameValueTwiceChangesNothing) {
 
 TEST(PeriodicCheckSchedulerTest, ADisconnectDuringACheckEndsTheLoop) {
   Harness h;
-  h.held = true;
-  auto scheduler = h.make();
-  scheduler->setEnabled(true);
-  ASSERT_TRUE(spinUntil([&] { return scheduler->checkRunning(); }));
+  auto scheduler = h.runningHeld();
   scheduler->setEnabled(false);
   EXPECT_EQ(h.disables, 1);  // the owner cancels its request here
-  h.open();
-  ASSERT_TRUE(spinUntil([&] { return !scheduler->checkRunning(); }));
+  h.finish(*scheduler);
   spinFor(100ms);
   EXPECT_FALSE(scheduler->hasPendingRun());
   EXPECT_EQ(h.runs, 1);
@@ -100,17 +109,13 @@ TEST(PeriodicCheckSchedulerTest, ADisconnectDuringACheckEndsTheLoop) {
 
 TEST(PeriodicCheckSchedulerTest, AReconnectDuringACheckKeepsItsOwnFirstRun) {
   Harness h;
-  h.held = true;
-  auto scheduler = h.make();
-  scheduler->setEnabled(true);
-  ASSERT_TRUE(spinUntil([&] { return scheduler->checkRunning(); }));
+  auto scheduler = h.runningHeld();
   scheduler->setEnabled(false);
   h.first = 400ms;
   scheduler->setEnabled(true);
   EXPECT_EQ(scheduler->pendingDelay(), 400ms);
   h.answer = 10ms;
-  h.open();
-  ASSERT_TRUE(spinUntil([&] { return !scheduler->checkRunning(); }));
+  h.finish(*scheduler);
   // The old check's answer is dropped: the new first run stands, and only one loop runs.
   EXPECT_EQ(scheduler->pendingDelay(), 400ms);
   spinFor(150ms);
@@ -122,14 +127,10 @@ TEST(PeriodicCheckSchedulerTest, AReconnectDuringACheckKeepsItsOwnFirstRun) {
 // another run when it ends.
 TEST(PeriodicCheckSchedulerTest, AStopDuringACheckNeverReArms) {
   Harness h;
-  h.held = true;
-  auto scheduler = h.make();
-  scheduler->setEnabled(true);
-  ASSERT_TRUE(spinUntil([&] { return scheduler->checkRunning(); }));
+  auto scheduler = h.runningHeld();
   scheduler->stop();
   EXPECT_TRUE(scheduler->enabled());
-  h.open();
-  ASSERT_TRUE(spinUntil([&] { return !scheduler->checkRunning(); }));
+  h.finish(*scheduler);
   spinFor(100ms);
   EXPECT_FALSE(scheduler->hasPendingRun());
   EXPECT_EQ(h.runs, 1);
@@ -137,10 +138,7 @@ TEST(PeriodicCheckSchedulerTest, AStopDuringACheckNeverReArms) {
 
 TEST(PeriodicCheckSchedulerTest, ASchedulerDestroyedDuringACheckArmsNothing) {
   Harness h;
-  h.held = true;
-  auto scheduler = h.make();
-  scheduler->setEnabled(true);
-  ASSERT_TRUE(spinUntil([&] { return h.runs == 1; }));
+  auto scheduler = h.runningHeld();
   scheduler.reset();
   h.open();
   spinFor(150ms);

@@ -53,6 +53,12 @@ const std::vector<std::string>& kSetNames() {
   return names;
 }
 
+const std::vector<std::string>& kSetFolderEntries() {
+  static const std::vector<std::string> entries{"MANIFEST", "ads.srs", "local-names.srs",
+                                                "private-networks.srs"};
+  return entries;
+}
+
 RulesetSet RulesetSet::make(const std::string& version, const std::vector<std::string>& names,
                             const std::string& seed) {
   RulesetSet set;

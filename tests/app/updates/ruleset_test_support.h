@@ -38,8 +38,9 @@ struct RulesetSet {
   const QByteArray& file(const std::string& name) const { return files.at(name); }
 };
 
-// The names every test set lists.
+// The names every test set lists, and what a folder holding a whole set lists.
 const std::vector<std::string>& kSetNames();
+const std::vector<std::string>& kSetFolderEntries();
 
 // Writes a set into `folder` (files and MANIFEST); `only` limits which files are written.
 void writeSet(const QString& folder, const RulesetSet& set,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QFile>
 
 #include <zlib.h>
@@ -22,26 +24,14 @@ QByteArray bytes(std::initializer_list<int> values) {
   return out;
 }
 
-QByteArray withDictionary(const QByteArray& body) {
-  z_stream stream{};
-  deflateInit(&stream, 9);
-  const char dictionary[] = "ruleset dictionary";
-  deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary), sizeof dictionary);
-  QByteArray out(1024, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
-  stream.avail_in = static_cast<uInt>(body.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(static_cast<qsizetype>(stream.total_out));
-  deflateEnd(&stream);
-  return QByteArray("SRS\x01") + out;
-}
-
-// A stream of another wrapping (raw deflate, or gzip) around `body`.
-QByteArray wrapped(const QByteArray& body, int windowBits) {
+// A rule-set file whose body is deflated with `windowBits` (15 zlib, -15 raw, 31 gzip), with a
+// preset dictionary when one is given.
+QByteArray deflated(const QByteArray& body, int windowBits, const char* dictionary = nullptr) {
   z_stream stream{};
   deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  if (dictionary)
+    deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary),
+                         static_cast<uInt>(std::strlen(dictionary)));
   QByteArray out(1024, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
   stream.avail_in = static_cast<uInt>(body.size());
@@ -85,10 +75,11 @@ std::vector<Case> cases() {
       {"version 1", rulesetFile(rulesetBody(1, "v"), 1), std::nullopt},
       {"version 5", rulesetFile(rulesetBody(1, "v"), 5), std::nullopt},
       {"not a zlib header", badHeader, "body does not inflate (incorrect header check)"},
-      {"raw deflate", wrapped(rulesetBody(2, "raw"), -15),
+      {"raw deflate", deflated(rulesetBody(2, "raw"), -15),
        "body does not inflate (incorrect header check)"},
-      {"gzip", wrapped(rulesetBody(2, "gz"), 31), "body does not inflate (incorrect header check)"},
-      {"preset dictionary", withDictionary(rulesetBody(2, "dict")),
+      {"gzip", deflated(rulesetBody(2, "gz"), 31),
+       "body does not inflate (incorrect header check)"},
+      {"preset dictionary", deflated(rulesetBody(2, "dict"), 15, "ruleset dictionary"),
        "body does not inflate (needs a preset dictionary)"},
       {"damaged deflate data", alteredBody, std::nullopt /* checked below */},
       {"altered checksum", badTrailer, "body does not inflate (incorrect data check)"},

@@ -44,9 +44,7 @@ TEST(RulesetInstallTest, InstallsANewerSet) {
   EXPECT_EQ(readBytes(fixture.rulesets() + "/MANIFEST"),
             QByteArray::fromStdString(encodeRulesetManifest(next.manifest)));
   EXPECT_EQ(fixture.state(), (RulesetState{.pending = "2025-06-01", .rejected = {"old"}}));
-  EXPECT_EQ(
-      folderEntries(fixture.rulesets()),
-      (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs", "private-networks.srs"}));
+  EXPECT_EQ(folderEntries(fixture.rulesets()), kSetFolderEntries());
 }
 
 TEST(RulesetInstallTest, ANewerSetWithNoChangedFileReplacesOnlyTheManifest) {
@@ -115,33 +113,30 @@ TEST(RulesetInstallTest, RefusesASetThatFailsACheckAndChangesNothing) {
   }
 }
 
-TEST(RulesetInstallTest, AWriteThatFailsRemovesTheCopiesWrittenBeforeIt) {
-  RulesetFixture fixture;
-  fixture.installBuiltIn();
-  const auto next = fixture.set("2025-06-01", "next");
-  auto files = std::make_shared<ScriptedFileSystem>();
-  files->refuseWritesTo = {"local-names.srs.tmp"};
-  const auto result = install(fixture, next, downloadsOf(next, kSetNames()), files);
-  EXPECT_EQ(result, (RulesetInstallResult{RulesetInstallStatus::refused,
-                                          "could not write " + fixture.rulesets().toStdString() +
-                                              "/local-names.srs.tmp: disk full"}));
-  EXPECT_TRUE(fixture.holds(fixture.builtIn()));
-  EXPECT_EQ(folderEntries(fixture.rulesets()).size(), 4u);
-}
-
-TEST(RulesetInstallTest, ACopyThatDoesNotReadBackRefusesTheSet) {
-  RulesetFixture fixture;
-  fixture.installBuiltIn();
-  const auto next = fixture.set("2025-06-01", "next");
-  auto files = std::make_shared<ScriptedFileSystem>();
-  files->garbleWritesTo = {"private-networks.srs.tmp"};
-  const auto result = install(fixture, next, downloadsOf(next, kSetNames()), files);
-  EXPECT_EQ(result.status, RulesetInstallStatus::refused);
-  EXPECT_EQ(result.message,
-            "could not write " + fixture.rulesets().toStdString() +
-                "/private-networks.srs.tmp: read back differs from what was written");
-  EXPECT_TRUE(fixture.holds(fixture.builtIn()));
-  EXPECT_EQ(folderEntries(fixture.rulesets()).size(), 4u);
+// A copy that cannot be written, or does not read back as written, refuses the set and the
+// copies written before it go.
+TEST(RulesetInstallTest, ACopyThatCannotBeWrittenRefusesTheSet) {
+  struct Case {
+    bool garble;
+    const char* file;
+    const char* message;
+  };
+  for (const auto& c :
+       {Case{false, "local-names.srs.tmp", "disk full"},
+        Case{true, "private-networks.srs.tmp", "read back differs from what was written"}}) {
+    SCOPED_TRACE(c.message);
+    RulesetFixture fixture;
+    fixture.installBuiltIn();
+    const auto next = fixture.set("2025-06-01", "next");
+    auto files = std::make_shared<ScriptedFileSystem>();
+    (c.garble ? files->garbleWritesTo : files->refuseWritesTo) = {c.file};
+    EXPECT_EQ(install(fixture, next, downloadsOf(next, kSetNames()), files),
+              (RulesetInstallResult{RulesetInstallStatus::refused,
+                                    "could not write " + fixture.rulesets().toStdString() + "/" +
+                                        c.file + ": " + c.message}));
+    EXPECT_TRUE(fixture.holds(fixture.builtIn()));
+    EXPECT_EQ(folderEntries(fixture.rulesets()), kSetFolderEntries());
+  }
 }
 
 // A file in use stages the whole set; rulesets/ keeps the installed set whole until the next
@@ -160,10 +155,8 @@ TEST(RulesetInstallTest, AFileInUseStagesTheWholeSetAndLeavesTheInstalledOneWhol
                       "rule-sets 2025-06-01 staged for the next launch: local-names.srs could "
                       "not be replaced"));
   EXPECT_TRUE(fixture.holds(fixture.builtIn()));
-  EXPECT_EQ(folderEntries(fixture.rulesets()).size(), 4u);
-  EXPECT_EQ(
-      folderEntries(fixture.staged()),
-      (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs", "private-networks.srs"}));
+  EXPECT_EQ(folderEntries(fixture.rulesets()), kSetFolderEntries());
+  EXPECT_EQ(folderEntries(fixture.staged()), kSetFolderEntries());
   EXPECT_EQ(fixture.store().readRulesetManifest(fixture.staged()), next.manifest);
   EXPECT_EQ(fixture.state(), (RulesetState{.rejected = {"x"}}));
 

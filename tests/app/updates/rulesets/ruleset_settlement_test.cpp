@@ -191,9 +191,7 @@ TEST(RulesetSettlementTest, LeftoverTemporaryFilesGoBeforeTheDigestChecks) {
   writeBytes(fixture.rulesets() + "/ads.srs.tmp", "half");
   writeBytes(fixture.rulesets() + "/MANIFEST.tmp", "half");
   ASSERT_TRUE(settle(fixture));
-  EXPECT_EQ(
-      folderEntries(fixture.rulesets()),
-      (std::vector<std::string>{"MANIFEST", "ads.srs", "local-names.srs", "private-networks.srs"}));
+  EXPECT_EQ(folderEntries(fixture.rulesets()), kSetFolderEntries());
 }
 
 TEST(RulesetSettlementTest, APendingVersionThatIsNotInstalledIsCleared) {

@@ -11,6 +11,8 @@
 
 namespace vesk::updates::testing {
 
+foundation::NotifierProvider<ConnectionSwitch> connectionSwitchProvider("connectionSwitchProvider");
+
 QByteArray leb128(std::uint64_t value) {
   QByteArray out;
   do {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "providers/providers.h"
 #include "updates/rulesets/ruleset_file_system.h"
 #include "updates/rulesets/ruleset_manifest.h"
 #include "updates/rulesets/ruleset_state.h"
@@ -82,6 +83,14 @@ class RulesetFixture {
   QString base_;
   RulesetSet builtIn_;
 };
+
+// Stands for the connection state in the updater's tests: up or down, as the test says.
+class ConnectionSwitch : public foundation::Notifier<bool> {
+ public:
+  bool build() override { return false; }
+  void set(bool up) { setState(up); }
+};
+extern foundation::NotifierProvider<ConnectionSwitch> connectionSwitchProvider;
 
 // The program stopping at once, thrown by CrashingFileSystem. Not a std::exception, so nothing
 // that handles failures can catch it.

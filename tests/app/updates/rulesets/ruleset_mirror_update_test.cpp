@@ -11,6 +11,7 @@
 #include "event_loop.h"
 #include "http/app_http_client.h"
 #include "loopback_port.h"
+#include "ruleset_test_support.h"
 #include "testing/standin_process.h"
 #include "updates/connection_up.h"
 #include "updates/rulesets/rule_list_status.h"
@@ -26,18 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
+using testing::connectionSwitchProvider;
 using vesk::testing::await;
 using vesk::testing::CapturedLog;
 using vesk::testing::spinFor;
 using vesk::testing::spinUntil;
-
-// The connection state in this test: up or down, as the test says.
-class ConnectionSwitch : public foundation::Notifier<bool> {
- public:
-  bool build() override { return false; }
-  void set(bool up) { setState(up); }
-};
-foundation::NotifierProvider<ConnectionSwitch> connectionSwitchProvider("mirrorConnectionSwitch");
 
 // The build's rule lists, one changed: the mirror's newer set shares two files with the
 // built-in set.

@@ -19,14 +19,6 @@ using vesk::testing::CapturedLog;
 using vesk::testing::spinFor;
 using vesk::testing::spinUntil;
 
-// Stands for the connection state in these tests.
-class ConnectionSwitch : public foundation::Notifier<bool> {
- public:
-  bool build() override { return false; }
-  void set(bool up) { setState(up); }
-};
-foundation::NotifierProvider<ConnectionSwitch> connectionSwitchProvider("connectionSwitchProvider");
-
 class RulesetUpdaterTest : public ::testing::Test {
  protected:
   RulesetUpdaterTest() : client(std::make_shared<foundation::AppHttpClient>("Vesk-test")) {

@@ -213,7 +213,8 @@ QCoro::Task<HttpResult> perform(std::shared_ptr<const HttpClient::Config> config
     // The response type a request names in its extras holds for each of its attempts.
     const auto responseType = options.requestedResponseType().value_or(ResponseType::json);
     auto result = co_await attempt(config, method, url, headers, body, responseType, cancel);
-    if (result || retries >= 1 || !isRetryable(result.error())) co_return result;
+    if (result || retries >= config->settings.retries || !isRetryable(result.error()))
+      co_return result;
 
     const auto& failure = result.error();
     std::string reason = enumName(failure.kind);

@@ -11,8 +11,8 @@
 #include "account/client/auth_api_client.h"
 #include "account/client/pow_solver.h"
 #include "account/client/retry_after.h"
-#include "captured_log.h"
 #include "event_loop.h"
+#include "log_audit.h"
 #include "raw_server.h"
 #include "scripted_server.h"
 #include "test_tls.h"
@@ -58,6 +58,13 @@ int zeroBitsOf(const std::string& text) {
 // The fixture's members are built in declaration order: the server must exist first.
 class ClientWithServer : public ::testing::Test {
  protected:
+  // The passwords and tokens of these tests go to the log audit with every record logged.
+  void SetUp() override {
+    for (const char* secret : {"tok-1234567", "session-1234", "session-9876", "pw-secret-1234"})
+      testing::rememberSecret(secret);
+  }
+
+  testing::AuditedLog log;
   ScriptedServer server;
   AuthApiClient client{server.baseUrl(), kUserAgent, testSettings()};
 
@@ -88,8 +95,8 @@ TEST_F(ClientWithServer, PostsJsonWithTheUserAgentAndNoAuthorisationWithoutAToke
 
 TEST_F(ClientWithServer, SendsTheSessionTokenAsBearer) {
   server.queue("/api/public/reauth", jsonAnswer(200, "{}"));
-  await(client.authPost("/api/public/reauth", Json::object(), "tok-123"));
-  EXPECT_EQ(server.requests().front().headers.at("authorization"), "Bearer tok-123");
+  await(client.authPost("/api/public/reauth", Json::object(), "tok-1234567"));
+  EXPECT_EQ(server.requests().front().headers.at("authorization"), "Bearer tok-1234567");
   EXPECT_EQ(bearerOptions(std::nullopt).headers.size(), 0u);
   EXPECT_EQ(bearerOptions("t").headers, (foundation::HeaderList{{"Authorization", "Bearer t"}}));
 }
@@ -97,11 +104,11 @@ TEST_F(ClientWithServer, SendsTheSessionTokenAsBearer) {
 TEST_F(ClientWithServer, FetchesTheAccountSubscriptionWithAGet) {
   server.queue(kAccountSubscriptionPath,
                jsonAnswer(200, R"({"subscription_url":"vesk://import/abc"})"));
-  const Json answer = await(client.fetchAccountSubscription("session-1"));
+  const Json answer = await(client.fetchAccountSubscription("session-1234"));
   EXPECT_EQ(answer["subscription_url"], "vesk://import/abc");
   const auto& request = server.requests().front();
   EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.headers.at("authorization"), "Bearer session-1");
+  EXPECT_EQ(request.headers.at("authorization"), "Bearer session-1234");
 }
 
 TEST_F(ClientWithServer, SuccessBodiesThatAreNoObjectReadAsEmpty) {
@@ -215,12 +222,12 @@ TEST_F(ClientWithServer, NoStatusIsRetriedByTheClient) {
 }
 
 TEST(AuthApiClientTransportTest, AServiceNotReachedIsStatusZeroAndLogged) {
-  testing::CapturedLog log;
+  testing::AuditedLog log;
   AuthApiClient client(QUrl(QString("https://127.0.0.1:%1").arg(testing::freePort())), kUserAgent,
                        testSettings());
   AuthApiException failure(-1, std::nullopt, "");
   try {
-    await(client.authPost(kLoginPath, Json{{"email", "a@b.c"}, {"password", "pw-1234567"}}));
+    await(client.authPost(kLoginPath, Json{{"email", "a@b.c"}, {"password", "pw-secret-1234"}}));
   } catch (const AuthApiException& caught) {
     failure = caught;
   }
@@ -233,7 +240,7 @@ TEST(AuthApiClientTransportTest, AServiceNotReachedIsStatusZeroAndLogged) {
 }
 
 TEST(AuthApiClientTransportTest, AStalledServiceTimesOut) {
-  testing::CapturedLog log;
+  testing::AuditedLog log;
   ScriptedServer server;
   server.queue(kLoginPath, ScriptedServer::Answer{.stall = true});
   AuthApiClient client(server.baseUrl(), kUserAgent, testSettings(300ms));
@@ -335,8 +342,8 @@ TEST_F(ClientWithServer, CancellingFailsTheRequestAsNotReached) {
 TEST_F(ClientWithServer, AGatedPostCarriesASolvedChallengeAfterTheCallersFields) {
   issueChallenges(server, 10);
   server.queue(kReauthPath, jsonAnswer(200, R"({"done":true})"));
-  const Json answer =
-      await(client.gatedPost(kReauthPath, Json{{"password", "pw"}, {"z", 1}}, "session-9"));
+  const Json answer = await(client.gatedPost(
+      kReauthPath, Json{{"password", "pw-secret-1234"}, {"z", 1}}, "session-9876"));
   EXPECT_EQ(answer, Json::parse(R"({"done":true})"));
 
   const auto challenges = server.requestsTo(kPowChallengePath);
@@ -346,7 +353,7 @@ TEST_F(ClientWithServer, AGatedPostCarriesASolvedChallengeAfterTheCallersFields)
 
   const auto posts = server.requestsTo(kReauthPath);
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].headers.at("authorization"), "Bearer session-9");
+  EXPECT_EQ(posts[0].headers.at("authorization"), "Bearer session-9876");
   const Json gated = bodyOf(posts[0]);
   std::vector<std::string> keys;
   for (const auto& [key, value] : gated.items()) keys.push_back(key);
@@ -358,7 +365,6 @@ TEST_F(ClientWithServer, AGatedPostCarriesASolvedChallengeAfterTheCallersFields)
 }
 
 TEST_F(ClientWithServer, AGateRejectionIsRetriedOnceWithAFreshChallenge) {
-  testing::CapturedLog log;
   issueChallenges(server, 4);
   server.queue(kLoginPath, jsonAnswer(403, R"({"error":"bad proof"})"));
   server.queue(kLoginPath, jsonAnswer(200, R"({"session_token":"s"})"));

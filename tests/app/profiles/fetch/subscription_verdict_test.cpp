@@ -113,17 +113,16 @@ TEST(AccountExpiryTest, ZeroOrNegativeTimesAndHostlessAddressesAreNone) {
   EXPECT_FALSE(details.renewUrl);
 }
 
-TEST(AccountExpiryTest, ItsJsonFormReadsBackAndMasksItsAddressesInTextForms) {
+// Its JSON form is the stored account verdict's (tests/app/account/verdict).
+TEST(AccountExpiryTest, ItsTextFormMasksItsAddressesAndTheAccountId) {
   const AccountExpiry details{
       .endedAt = QDateTime::fromSecsSinceEpoch(1735689600, QTimeZone::utc()),
       .renewUrl = "https://renew.example/r?token=secret",
+      .accountId = "acct-secret-4711",
       .billingPeriod = "monthly"};
-  EXPECT_EQ(accountExpiryFromJson(accountExpiryToJson(details)), details);
-  EXPECT_EQ(accountExpiryToJson(details).dump(),
-            R"({"storeStatus":null,"endedAt":"2025-01-01T00:00:00.000Z","renewUrl":)"
-            R"("https://renew.example/r?token=secret","accountId":null,"paymentProvider":null,)"
-            R"("billingPeriod":"monthly","expiresAt":null,"manageUrl":null})");
-  EXPECT_EQ(foundation::textOf(details).find("secret"), std::string::npos);
+  const auto text = foundation::textOf(details);
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  EXPECT_NE(text.find("https://renew.example"), std::string::npos) << text;
 }
 
 }  // namespace

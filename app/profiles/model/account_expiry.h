@@ -25,12 +25,13 @@ struct AccountExpiry {
 
   bool operator==(const AccountExpiry&) const = default;
   static constexpr std::string_view kRecordName = "AccountExpiry";
-  // The two addresses can carry account tokens: logs show their scheme and host only.
+  // The two addresses can carry account tokens: logs show their scheme and host only; the
+  // account id never shows.
   static constexpr auto kFields = std::tuple{
       foundation::field("storeStatus", &AccountExpiry::storeStatus),
       foundation::field("endedAt", &AccountExpiry::endedAt),
       foundation::field("renewUrl", &AccountExpiry::renewUrl, foundation::TextMask::address),
-      foundation::field("accountId", &AccountExpiry::accountId),
+      foundation::field("accountId", &AccountExpiry::accountId, foundation::TextMask::secret),
       foundation::field("paymentProvider", &AccountExpiry::paymentProvider),
       foundation::field("billingPeriod", &AccountExpiry::billingPeriod),
       foundation::field("expiresAt", &AccountExpiry::expiresAt),

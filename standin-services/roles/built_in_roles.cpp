@@ -1,5 +1,6 @@
 #include "roles/built_in_roles.h"
 
+#include "roles/account/account_role.h"
 #include "roles/subscription/subscription_role.h"
 
 namespace vesk::standin {
@@ -7,6 +8,7 @@ namespace vesk::standin {
 std::vector<RoleKind> builtInRoles() {
   return {
       RoleKind{"subscription", [] { return std::make_unique<SubscriptionRole>(); }},
+      RoleKind{"account", [] { return std::make_unique<AccountRole>(); }},
   };
 }
 

@@ -74,15 +74,6 @@ QCoro::Task<foundation::HttpOutcome<AnswerBody>> readAnswerBody(
   }
 }
 
-// A member that must be text when present (null counts as absent).
-std::optional<std::string> optionalText(const Json& body, std::string_view key) {
-  const Json* value = jsonMember(body, key);
-  if (!value || value->is_null()) return std::nullopt;
-  if (!value->is_string())
-    throw AuthAnswerError("the answer's [" + std::string(key) + "] is not text");
-  return value->get<std::string>();
-}
-
 AuthApiException transportFailure(const std::string& path, const HttpFailure& failure) {
   const std::string kind = foundation::enumName(failure.kind);
   logger().debug("auth api transport failure on " + path + ": " + kind);
@@ -91,8 +82,8 @@ AuthApiException transportFailure(const std::string& path, const HttpFailure& fa
 
 AuthApiException answerFailure(int status, const Json& body,
                                const foundation::HttpHeaders& headers) {
-  auto code = optionalText(body, "code");
-  auto message = optionalText(body, "error");
+  auto code = answerText(body, "code");
+  auto message = answerText(body, "error");
   return AuthApiException(status, std::move(code), message.value_or("request failed"),
                           parseRetryAfter(headers));
 }
@@ -226,6 +217,14 @@ QCoro::Task<Json> AuthApiClient::gatedPost(std::string path, Json body,
   }
   logger().debug("gated request rejected (challenge); retrying once with a fresh challenge");
   co_return co_await postWithPow(std::move(path), std::move(body), std::move(token), cancel);
+}
+
+std::optional<std::string> answerText(const Json& answer, std::string_view key) {
+  const Json* value = jsonMember(answer, key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_string())
+    throw AuthAnswerError("the answer's [" + std::string(key) + "] is not text");
+  return value->get<std::string>();
 }
 
 foundation::RequestOptions bearerOptions(const std::optional<std::string>& token) {

@@ -69,6 +69,10 @@ class AuthApiClient {
   foundation::HttpClient http_;
 };
 
+// A member of an answer that must be text when present (null counts as absent); another type
+// throws AuthAnswerError.
+std::optional<std::string> answerText(const Json& answer, std::string_view key);
+
 // Headers of a request: exactly "Authorization: Bearer <token>" with a token, none without.
 foundation::RequestOptions bearerOptions(const std::optional<std::string>& token);
 

@@ -180,27 +180,6 @@ QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config
   }
 }
 
-// Waits `delay`; false when the token is cancelled first.
-QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds delay, CancelToken cancel) {
-  if (cancel.isCancelled()) co_return false;
-  struct State {
-    WaitList waiters;
-    bool elapsed = false;
-  };
-  auto state = std::make_shared<State>();
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, [state] {
-    state->elapsed = true;
-    state->waiters.wakeAll();
-  });
-  auto subscription = cancel.whenCancelled([state] { state->waiters.wakeAll(); });
-  timer.start(delay);
-  while (!state->elapsed && !cancel.isCancelled()) co_await state->waiters.wait();
-  co_return !cancel.isCancelled();
-}
-
 QCoro::Task<HttpResult> perform(std::shared_ptr<const HttpClient::Config> config, QByteArray method,
                                 QUrl url, RequestOptions options, QByteArray body,
                                 CancelToken cancel) {

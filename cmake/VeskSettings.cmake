@@ -14,7 +14,7 @@ set(VESK_WEB_SITE "https://vesk.test" CACHE STRING "Web site address the texts s
 set(VESK_CHANNEL_LINK "https://vesk.test/channel" CACHE STRING "Channel link the texts show")
 
 # The operator's services. A development build points them at the stand-ins on loopback.
-set(VESK_ACCOUNT_SERVICE_URL "https://localhost:18443" CACHE STRING
+set(VESK_ACCOUNT_SERVICE_URL "https://127.0.0.1:47443" CACHE STRING
     "https origin of the account service")
 
 # A release build refuses to configure while any operator setting still names the stand-ins.

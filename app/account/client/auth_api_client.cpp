@@ -9,6 +9,7 @@
 #include "directories/app_info.h"
 #include "http/app_http_client.h"
 #include "http/body_stream.h"
+#include "http/trusted_authorities.h"
 #include "logging/logger.h"
 
 namespace vesk::account {
@@ -235,9 +236,12 @@ foundation::RequestOptions bearerOptions(const std::optional<std::string>& token
 
 foundation::Provider<std::shared_ptr<AuthApiClient>> authApiClientProvider(
     "authApiClientProvider", [](foundation::Ref& ref) {
-      const auto& appInfo = ref.read(foundation::appInfoProvider).requireValue();
+      // A copy: the value read is a temporary.
+      const auto appInfo = ref.read(foundation::appInfoProvider).requireValue();
+      foundation::HttpClientSettings settings;
+      settings.tls = foundation::appTlsConfiguration();
       return std::make_shared<AuthApiClient>(QUrl(QString::fromUtf8(kAccountServiceUrl)),
-                                             foundation::userAgent(appInfo));
+                                             foundation::userAgent(appInfo), std::move(settings));
     });
 
 }  // namespace vesk::account

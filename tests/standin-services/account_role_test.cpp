@@ -4,6 +4,7 @@
 
 #include "account/client/auth_api_client.h"
 #include "account/client/pow_solver.h"
+#include "account_test_support.h"
 #include "directories/app_info.h"
 #include "http/trusted_authorities.h"
 #include "profiles/links/import_link.h"
@@ -15,6 +16,7 @@ namespace {
 
 using account::AuthApiClient;
 using account::AuthApiException;
+using account::test::failureOf;
 using vesk::testing::await;
 using Json = nlohmann::ordered_json;
 
@@ -27,17 +29,6 @@ AuthApiClient clientOf(const StandinServer& server) {
   foundation::HttpClientSettings settings;
   settings.tls = testing::trustingTestCa();
   return AuthApiClient(QUrl(QString::fromStdString(server.origin())), "standin-test", settings);
-}
-
-template <class Run>
-AuthApiException failureOf(Run run) {
-  try {
-    await(run());
-  } catch (const AuthApiException& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "the request did not fail";
-  return AuthApiException(-1, std::nullopt, "");
 }
 
 const char* kAna = R"({"difficulty": 4, "users": [{"email": "ana@vesk.test",
@@ -95,8 +86,9 @@ TEST(AccountRoleTest, SignInAnswersASessionAndALinkTheSubscriptionServerServes) 
   EXPECT_TRUE(answer["session_token"].get<std::string>().starts_with("st-"));
   EXPECT_EQ(answer["account_status"], "active");
   EXPECT_EQ(answer["user_id"], "u-ana");
-  EXPECT_EQ(profiles::parseImportLink(answer["subscription_url"].get<std::string>()),
-            profiles::VeskLinkDecodeResult(profiles::VeskLinkDecoded{server->origin() + "/sub/ana"}));
+  EXPECT_EQ(
+      profiles::parseImportLink(answer["subscription_url"].get<std::string>()),
+      profiles::VeskLinkDecodeResult(profiles::VeskLinkDecoded{server->origin() + "/sub/ana"}));
 
   const auto wrong =
       failureOf([&] { return client.gatedPost(account::kLoginPath, credentials("nope-nope-1")); });
@@ -109,8 +101,7 @@ TEST(AccountRoleTest, TheLinkOfTheAccountNeedsTheBearerAndWhatTheUserAsks) {
       "password": "correct-horse-1", "subscription": "/sub/ana", "reauthRequired": true,
       "linkUnavailable": 1, "retryAfter": "7"}]})");
   const auto client = clientOf(*server);
-  EXPECT_EQ(failureOf([&] { return client.fetchAccountSubscription("st-unknown"); }).status(),
-            401);
+  EXPECT_EQ(failureOf([&] { return client.fetchAccountSubscription("st-unknown"); }).status(), 401);
   const std::string token =
       await(client.gatedPost(account::kLoginPath, credentials()))["session_token"];
 
@@ -145,8 +136,8 @@ TEST(AccountRoleTest, AnAccountStillActivatingIsForbidden) {
 TEST(AccountRoleTest, SignUpAndTheVerificationMail) {
   auto server = serve(R"({"difficulty": 0})");
   const auto client = clientOf(*server);
-  const Json newUser{{"email", "bo@vesk.test"}, {"password", "long-enough-1"},
-                     {"display_name", "Bo"}};
+  const Json newUser{
+      {"email", "bo@vesk.test"}, {"password", "long-enough-1"}, {"display_name", "Bo"}};
   await(client.gatedPost(account::kRegisterPath, newUser));
   const auto twice = failureOf([&] { return client.gatedPost(account::kRegisterPath, newUser); });
   EXPECT_EQ(twice.status(), 400);
@@ -154,9 +145,9 @@ TEST(AccountRoleTest, SignUpAndTheVerificationMail) {
   auto shortPassword = newUser;
   shortPassword["email"] = "cy@vesk.test";
   shortPassword["password"] = "short";
-  EXPECT_EQ(failureOf([&] { return client.gatedPost(account::kRegisterPath, shortPassword); })
-                .status(),
-            400);
+  EXPECT_EQ(
+      failureOf([&] { return client.gatedPost(account::kRegisterPath, shortPassword); }).status(),
+      400);
   await(client.gatedPost(account::kResendVerificationPath, Json{{"email", "bo@vesk.test"}}));
   const Json signedIn = await(client.gatedPost(
       account::kLoginPath, Json{{"email", "bo@vesk.test"}, {"password", "long-enough-1"}}));
@@ -181,10 +172,12 @@ TEST(AccountRoleTest, DeletionChecksThePasswordAndEndsTheSessions) {
                                       Json{{"password", "correct-horse-1"}}, "st-unknown");
             }).code(),
             std::nullopt);
-  await(client.gatedPost(account::kAccountDeletePath, Json{{"password", "correct-horse-1"}}, token));
+  await(
+      client.gatedPost(account::kAccountDeletePath, Json{{"password", "correct-horse-1"}}, token));
   EXPECT_EQ(failureOf([&] { return client.fetchAccountSubscription(token); }).status(), 401);
-  EXPECT_EQ(failureOf([&] { return client.gatedPost(account::kLoginPath, credentials()); }).status(),
-            401);
+  EXPECT_EQ(
+      failureOf([&] { return client.gatedPost(account::kLoginPath, credentials()); }).status(),
+      401);
 
   const std::string locked = await(client.gatedPost(
       account::kLoginPath,
@@ -204,13 +197,15 @@ TEST(AccountRoleTest, ScriptedAnswersComeFirstAndInTurnThenTheService) {
           {"status": 429, "json": {"error": "slow down"}, "headers": {"Retry-After": "3"}},
           {"status": 403, "json": {"code": "ACCOUNT_SUSPENDED"}}]}})");
   const auto client = clientOf(*server);
-  const auto first = failureOf([&] { return client.gatedPost(account::kLoginPath, credentials()); });
+  const auto first =
+      failureOf([&] { return client.gatedPost(account::kLoginPath, credentials()); });
   EXPECT_EQ(first.status(), 429);
   EXPECT_EQ(first.message(), "slow down");
   EXPECT_EQ(first.retryAfter(), std::chrono::seconds(3));
   EXPECT_EQ(failureOf([&] { return client.gatedPost(account::kLoginPath, credentials()); }).code(),
             "ACCOUNT_SUSPENDED");
-  EXPECT_TRUE(await(client.gatedPost(account::kLoginPath, credentials())).contains("session_token"));
+  EXPECT_TRUE(
+      await(client.gatedPost(account::kLoginPath, credentials())).contains("session_token"));
 }
 
 TEST(AccountRoleTest, RefusesGoodProofsWhenTheScenarioSaysSo) {
@@ -218,7 +213,8 @@ TEST(AccountRoleTest, RefusesGoodProofsWhenTheScenarioSaysSo) {
       "users": [{"email": "ana@vesk.test", "password": "correct-horse-1"}]})");
   const auto client = clientOf(*server);
   // The client's one retry with a fresh challenge gets through.
-  EXPECT_TRUE(await(client.gatedPost(account::kLoginPath, credentials())).contains("session_token"));
+  EXPECT_TRUE(
+      await(client.gatedPost(account::kLoginPath, credentials())).contains("session_token"));
   EXPECT_EQ(server->requests().entries().size(), 4u);
 }
 
@@ -238,14 +234,16 @@ TEST(AccountRoleTest, TheAppsOwnClientReachesItWithTheDevelopmentBuildsTrust) {
   // The same set-up against this server: its certificate chains to the build's test CA.
   AuthApiClient client(QUrl(QString::fromStdString(server->origin())), "test",
                        provided->http().settings());
-  EXPECT_TRUE(await(client.gatedPost(account::kLoginPath, credentials())).contains("session_token"));
+  EXPECT_TRUE(
+      await(client.gatedPost(account::kLoginPath, credentials())).contains("session_token"));
 }
 
 TEST(AccountRoleTest, WithoutItsSectionTheServiceIsNotThere) {
   auto server = testing::startInProcess(Json::object());
   const auto client = clientOf(*server);
-  EXPECT_EQ(failureOf([&] { return client.authPost(account::kPowChallengePath, Json::object()); })
-                .status(),
+  EXPECT_EQ(failureOf([&] {
+              return client.authPost(account::kPowChallengePath, Json::object());
+            }).status(),
             404);
 }
 

@@ -11,6 +11,7 @@
 #include "account/client/auth_api_client.h"
 #include "account/client/pow_solver.h"
 #include "account/client/retry_after.h"
+#include "account_test_support.h"
 #include "event_loop.h"
 #include "log_audit.h"
 #include "raw_server.h"
@@ -21,6 +22,7 @@ namespace vesk::account {
 namespace {
 
 using namespace std::chrono_literals;
+using test::failureOf;
 using testing::await;
 using testing::jsonAnswer;
 using testing::ScriptedServer;
@@ -67,17 +69,6 @@ class ClientWithServer : public ::testing::Test {
   testing::AuditedLog log;
   ScriptedServer server;
   AuthApiClient client{server.baseUrl(), kUserAgent, testSettings()};
-
-  template <class Run>
-  AuthApiException failureOf(Run run) {
-    try {
-      await(run());
-    } catch (const AuthApiException& failure) {
-      return failure;
-    }
-    ADD_FAILURE() << "the request did not fail with AuthApiException";
-    return AuthApiException(-1, std::nullopt, "");
-  }
 };
 
 TEST_F(ClientWithServer, PostsJsonWithTheUserAgentAndNoAuthorisationWithoutAToken) {

@@ -4,16 +4,13 @@
 #include <vector>
 
 #include "account/readers/iso_time.h"
+#include "account_test_support.h"
 
 namespace vesk::account {
 namespace {
 
+using test::utcAt;
 using namespace std::chrono;
-
-UtcTime at(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0, int micros = 0) {
-  return UtcTime(sys_days(year_month_day(year(y), month(m), day(d)))) + hours(h) + minutes(mi) +
-         seconds(s) + microseconds(micros);
-}
 
 TEST(IsoTimeTest, WritesMillisecondsAndMicrosecondsWhenThereAreAny) {
   struct Case {
@@ -21,16 +18,16 @@ TEST(IsoTimeTest, WritesMillisecondsAndMicrosecondsWhenThereAreAny) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {at(2024, 5, 1, 10), "2024-05-01T10:00:00.000Z"},
-      {at(2024, 5, 1, 10, 2, 3, 45000), "2024-05-01T10:02:03.045Z"},
-      {at(2024, 5, 1, 10, 2, 3, 45006), "2024-05-01T10:02:03.045006Z"},
-      {at(1970, 1, 1), "1970-01-01T00:00:00.000Z"},
-      {at(1969, 12, 31, 23, 59, 59, 999999), "1969-12-31T23:59:59.999999Z"},
-      {at(0, 1, 1), "0000-01-01T00:00:00.000Z"},
-      {at(9999, 12, 31), "9999-12-31T00:00:00.000Z"},
-      {at(10000, 1, 1), "+010000-01-01T00:00:00.000Z"},
-      {at(-1, 3, 4), "-000001-03-04T00:00:00.000Z"},
-      {at(5138, 11, 16, 9, 46, 40), "5138-11-16T09:46:40.000Z"},
+      {utcAt(2024, 5, 1, 10), "2024-05-01T10:00:00.000Z"},
+      {utcAt(2024, 5, 1, 10, 2, 3, 45000), "2024-05-01T10:02:03.045Z"},
+      {utcAt(2024, 5, 1, 10, 2, 3, 45006), "2024-05-01T10:02:03.045006Z"},
+      {utcAt(1970, 1, 1), "1970-01-01T00:00:00.000Z"},
+      {utcAt(1969, 12, 31, 23, 59, 59, 999999), "1969-12-31T23:59:59.999999Z"},
+      {utcAt(0, 1, 1), "0000-01-01T00:00:00.000Z"},
+      {utcAt(9999, 12, 31), "9999-12-31T00:00:00.000Z"},
+      {utcAt(10000, 1, 1), "+010000-01-01T00:00:00.000Z"},
+      {utcAt(-1, 3, 4), "-000001-03-04T00:00:00.000Z"},
+      {utcAt(5138, 11, 16, 9, 46, 40), "5138-11-16T09:46:40.000Z"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isoText(c.time), c.text);
@@ -44,14 +41,14 @@ TEST(IsoTimeTest, ReadsOtherFormsOfTheStandard) {
     UtcTime time;
   };
   const std::vector<Case> cases{
-      {"2024-05-01T10:00:00Z", at(2024, 5, 1, 10)},
-      {"2024-05-01T10:00Z", at(2024, 5, 1, 10)},
-      {"2024-05-01 10:00:00.5Z", at(2024, 5, 1, 10, 0, 0, 500000)},
-      {"2024-05-01T10:00:00.1234567Z", at(2024, 5, 1, 10, 0, 0, 123456)},
-      {"2024-05-01T12:00:00+02:00", at(2024, 5, 1, 10)},
-      {"2024-05-01T12:00:00+0200", at(2024, 5, 1, 10)},
-      {"2024-05-01T07:30:00-02:30", at(2024, 5, 1, 10)},
-      {"2024-05-01T12:00:00+02", at(2024, 5, 1, 10)},
+      {"2024-05-01T10:00:00Z", utcAt(2024, 5, 1, 10)},
+      {"2024-05-01T10:00Z", utcAt(2024, 5, 1, 10)},
+      {"2024-05-01 10:00:00.5Z", utcAt(2024, 5, 1, 10, 0, 0, 500000)},
+      {"2024-05-01T10:00:00.1234567Z", utcAt(2024, 5, 1, 10, 0, 0, 123456)},
+      {"2024-05-01T12:00:00+02:00", utcAt(2024, 5, 1, 10)},
+      {"2024-05-01T12:00:00+0200", utcAt(2024, 5, 1, 10)},
+      {"2024-05-01T07:30:00-02:30", utcAt(2024, 5, 1, 10)},
+      {"2024-05-01T12:00:00+02", utcAt(2024, 5, 1, 10)},
   };
   for (const auto& c : cases) EXPECT_EQ(parseIsoTime(c.text), c.time) << c.text;
 }

@@ -6,16 +6,13 @@
 #include <QTimeZone>
 
 #include "account/verdict/account_state_json.h"
+#include "account_test_support.h"
 
 namespace vesk::account {
 namespace {
 
+using test::utcAt;
 using namespace std::chrono;
-
-UtcTime at(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0, int micros = 0) {
-  return UtcTime(sys_days(year_month_day(year(y), month(m), day(d)))) + hours(h) + minutes(mi) +
-         seconds(s) + microseconds(micros);
-}
 
 QDateTime utcSeconds(std::int64_t seconds) {
   return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
@@ -34,15 +31,16 @@ AccountExpiry fullExpiry() {
 
 TEST(AccountStateJsonTest, TextFormsNameTheVerdictAndHideTheAccountsSecrets) {
   EXPECT_EQ(accountStateText(AccountActive{}), "AccountActive");
-  const AccountExpired expired{.details = fullExpiry(), .since = at(2024, 6, 1, 10, 0, 0, 123000)};
+  const AccountExpired expired{.details = fullExpiry(),
+                               .since = utcAt(2024, 6, 1, 10, 0, 0, 123000)};
   EXPECT_EQ(accountStateText(expired),
             "AccountExpired(AccountExpiry(google_play, monthly, 2024-06-01T10:00:00.000Z, "
             "manage.example), since 2024-06-01T10:00:00.123Z)");
   EXPECT_EQ(
-      accountStateText(AccountExpired{.details = {}, .since = at(2024, 6, 1)}),
+      accountStateText(AccountExpired{.details = {}, .since = utcAt(2024, 6, 1)}),
       "AccountExpired(AccountExpiry(null, null, null, null), since 2024-06-01T00:00:00.000Z)");
   EXPECT_EQ(accountStateText(AccountUnavailable{.code = "ACCOUNT_SUSPENDED",
-                                                .since = at(2024, 6, 1, 0, 0, 0, 5)}),
+                                                .since = utcAt(2024, 6, 1, 0, 0, 0, 5)}),
             "AccountUnavailable(ACCOUNT_SUSPENDED, since 2024-06-01T00:00:00.000005Z)");
   const auto text = accountStateText(expired);
   for (const char* secret : {"acct-4711", "token=t-1", "session=s-1", "revoked", "/plan"})
@@ -50,36 +48,36 @@ TEST(AccountStateJsonTest, TextFormsNameTheVerdictAndHideTheAccountsSecrets) {
 }
 
 TEST(AccountStateJsonTest, EqualityComparesVariantDetailsAndSince) {
-  const AccountState expired = AccountExpired{.details = fullExpiry(), .since = at(2024, 6, 1)};
+  const AccountState expired = AccountExpired{.details = fullExpiry(), .since = utcAt(2024, 6, 1)};
   EXPECT_EQ(AccountState(AccountActive{}), AccountState(AccountActive{}));
   EXPECT_EQ(expired,
-            AccountState(AccountExpired{.details = fullExpiry(), .since = at(2024, 6, 1)}));
+            AccountState(AccountExpired{.details = fullExpiry(), .since = utcAt(2024, 6, 1)}));
   auto otherDetails = fullExpiry();
   otherDetails.renewUrl.reset();
   EXPECT_NE(expired,
-            AccountState(AccountExpired{.details = otherDetails, .since = at(2024, 6, 1)}));
+            AccountState(AccountExpired{.details = otherDetails, .since = utcAt(2024, 6, 1)}));
   EXPECT_NE(expired, AccountState(AccountExpired{.details = fullExpiry(),
-                                                 .since = at(2024, 6, 1, 0, 0, 0, 1)}));
+                                                 .since = utcAt(2024, 6, 1, 0, 0, 0, 1)}));
   // The same instant in another zone is the same time.
   auto shifted = fullExpiry();
   shifted.expiresAt = shifted.expiresAt->toTimeZone(QTimeZone(3600 * 5));
-  EXPECT_EQ(expired, AccountState(AccountExpired{.details = shifted, .since = at(2024, 6, 1)}));
-  EXPECT_NE(AccountState(AccountUnavailable{.code = "A", .since = at(2024, 6, 1)}),
-            AccountState(AccountUnavailable{.code = "B", .since = at(2024, 6, 1)}));
-  EXPECT_NE(AccountState(AccountUnavailable{.code = "A", .since = at(2024, 6, 1)}),
+  EXPECT_EQ(expired, AccountState(AccountExpired{.details = shifted, .since = utcAt(2024, 6, 1)}));
+  EXPECT_NE(AccountState(AccountUnavailable{.code = "A", .since = utcAt(2024, 6, 1)}),
+            AccountState(AccountUnavailable{.code = "B", .since = utcAt(2024, 6, 1)}));
+  EXPECT_NE(AccountState(AccountUnavailable{.code = "A", .since = utcAt(2024, 6, 1)}),
             AccountState(AccountActive{}));
 }
 
 TEST(AccountStateJsonTest, EveryJsonFormInItsOrder) {
   EXPECT_EQ(accountStateToJson(AccountActive{}).dump(), R"({"kind":"active"})");
   EXPECT_EQ(
-      accountStateToJson(
-          AccountUnavailable{.code = "ACCOUNT_DELETED", .since = at(2024, 6, 1, 8, 30, 0, 250000)})
+      accountStateToJson(AccountUnavailable{.code = "ACCOUNT_DELETED",
+                                            .since = utcAt(2024, 6, 1, 8, 30, 0, 250000)})
           .dump(),
       R"({"kind":"unavailable","detectedAt":"2024-06-01T08:30:00.250Z","code":"ACCOUNT_DELETED"})");
   EXPECT_EQ(
       accountStateToJson(
-          AccountExpired{.details = fullExpiry(), .since = at(2024, 6, 1, 0, 0, 0, 7)})
+          AccountExpired{.details = fullExpiry(), .since = utcAt(2024, 6, 1, 0, 0, 0, 7)})
           .dump(),
       R"({"kind":"expired","detectedAt":"2024-06-01T00:00:00.000007Z","details":{)"
       R"("paymentProvider":"google_play","billingPeriod":"monthly","expiresAt":1717236000,)"
@@ -92,9 +90,10 @@ TEST(AccountStateJsonTest, EveryJsonFormInItsOrder) {
 
 TEST(AccountStateJsonTest, WrittenVerdictsReadBackEqual) {
   const std::vector<AccountState> verdicts{
-      AccountExpired{.details = fullExpiry(), .since = at(2024, 6, 1, 1, 2, 3, 456789)},
-      AccountExpired{.details = {}, .since = at(2024, 6, 1)},
-      AccountUnavailable{.code = "ACCOUNT_SUSPENDED", .since = at(1999, 12, 31, 23, 59, 59, 999)},
+      AccountExpired{.details = fullExpiry(), .since = utcAt(2024, 6, 1, 1, 2, 3, 456789)},
+      AccountExpired{.details = {}, .since = utcAt(2024, 6, 1)},
+      AccountUnavailable{.code = "ACCOUNT_SUSPENDED",
+                         .since = utcAt(1999, 12, 31, 23, 59, 59, 999)},
       AccountActive{},
   };
   for (const auto& verdict : verdicts) {

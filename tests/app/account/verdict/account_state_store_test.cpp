@@ -9,6 +9,7 @@
 #include "account/verdict/account_state_json.h"
 #include "account/verdict/account_state_notifier.h"
 #include "account/verdict/account_state_store.h"
+#include "account_test_support.h"
 #include "preferences/preferences_providers.h"
 #include "profiles/data/profile_data_source.h"
 #include "profiles/data/profile_providers.h"
@@ -17,20 +18,17 @@
 namespace vesk::account {
 namespace {
 
+using test::utcAt;
 using namespace std::chrono;
 using profiles::test::remoteCompanion;
 using testing::await;
-
-UtcTime at(int y, unsigned m, unsigned d, int h = 0) {
-  return UtcTime(sys_days(year_month_day(year(y), month(m), day(d)))) + hours(h);
-}
 
 const AccountState kExpired = AccountExpired{
     .details = {.paymentProvider = "app_store",
                 .expiresAt = QDateTime::fromSecsSinceEpoch(1717236000, QTimeZone::utc())},
     .since = UtcTime(microseconds(1717236000123456))};
 const AccountState kSuspended =
-    AccountUnavailable{.code = "ACCOUNT_SUSPENDED", .since = at(2024, 6, 2)};
+    AccountUnavailable{.code = "ACCOUNT_SUSPENDED", .since = utcAt(2024, 6, 2)};
 
 // A support folder with the real preference store and database, as a launch finds them.
 class AccountStateStoreTest : public ::testing::Test {

@@ -114,6 +114,14 @@ TEST(AccountExpiryTest, ZeroOrNegativeTimesAndHostlessAddressesAreNone) {
 }
 
 // Its JSON form is the stored account verdict's (tests/app/account/verdict).
+TEST(AccountExpiryTest, TenToTheEleventhIsTheLastNumberOfSeconds) {
+  const auto details = readAccountExpiry(
+      nlohmann::json::parse(R"({"expires_at": 100000000000, "ended_at": 100000000001})"),
+      headersOf({}));
+  EXPECT_EQ(details.expiresAt, QDateTime::fromSecsSinceEpoch(100000000000, QTimeZone::utc()));
+  EXPECT_EQ(details.endedAt, QDateTime::fromMSecsSinceEpoch(100000000001, QTimeZone::utc()));
+}
+
 TEST(AccountExpiryTest, ItsTextFormMasksItsAddressesAndTheAccountId) {
   const AccountExpiry details{
       .endedAt = QDateTime::fromSecsSinceEpoch(1735689600, QTimeZone::utc()),

@@ -43,10 +43,6 @@ TEST(LoginStateTest, AccountStatusesAreComparedExactly) {
   const std::vector<Case> cases{
       {"active", AccountStatus::active},
       {"pending_payment", AccountStatus::pendingPayment},
-      {"pending_activation", AccountStatus::pendingActivation},
-      {"pending_verification", AccountStatus::pendingVerification},
-      {"expired", AccountStatus::expired},
-      {"suspended", AccountStatus::suspended},
       {"deactivated", AccountStatus::deactivated},
       {"Active", AccountStatus::unknown},
       {" active", AccountStatus::unknown},

@@ -31,10 +31,10 @@ void check(bool condition, const std::string& where, const std::string& what) {
 // An answer of a script, or of a user's error: {"status", "json" | "text" | "filler", "headers",
 // "behaviour", "delayMs"}. The subscription server's answer reader renders it: a JSON body is what
 // it calls an error body.
-Answer answerOf(const Json& spec, const RoleContext& context, const std::string& where) {
-  check(spec.is_object(), where, "an answer is an object");
+Answer answerOf(const Json& given, const RoleContext& context, const std::string& where) {
+  check(given.is_object(), where, "an answer is an object");
   Json rendered = Json::object();
-  for (const auto& [key, value] : spec.items()) {
+  for (const auto& [key, value] : given.items()) {
     check(std::ranges::find(kAnswerKeys, key) != kAnswerKeys.end(), where,
           "unknown key [" + key + "]");
     if (key == "json") {
@@ -95,36 +95,37 @@ void AccountRole::configure(const Json* section, const RoleContext& context) {
       check(value.is_array(), where, "a list of users is expected");
       for (std::size_t i = 0; i < value.size(); ++i) {
         const auto at = where + "[" + std::to_string(i) + "]";
-        const auto& spec = value[i];
-        check(spec.is_object(), at, "a user is an object");
-        for (const auto& [userKey, _] : spec.items())
+        const auto& given = value[i];
+        check(given.is_object(), at, "a user is an object");
+        for (const auto& [userKey, _] : given.items())
           check(std::ranges::find(kUserKeys, userKey) != kUserKeys.end(), at,
                 "unknown key [" + userKey + "]");
         User user;
-        check(spec.contains("email") && spec.at("email").is_string(), at, "an email is needed");
-        check(spec.contains("password") && spec.at("password").is_string(), at,
+        check(given.contains("email") && given.at("email").is_string(), at, "an email is needed");
+        check(given.contains("password") && given.at("password").is_string(), at,
               "a password is needed");
-        user.email = spec.at("email").get<std::string>();
-        user.password = spec.at("password").get<std::string>();
-        user.userId = spec.value("userId", "user-" + std::to_string(i + 1));
-        user.status = spec.value("status", user.status);
-        if (spec.contains("subscription")) {
-          user.subscription = spec.at("subscription").get<std::string>();
+        user.email = given.at("email").get<std::string>();
+        user.password = given.at("password").get<std::string>();
+        user.userId = given.value("userId", "user-" + std::to_string(i + 1));
+        user.status = given.value("status", user.status);
+        if (given.contains("subscription")) {
+          user.subscription = given.at("subscription").get<std::string>();
           check(context.links && context.links->hasKey(), at,
                 "subscription links need the link key (--cryptolink-key)");
         }
-        user.linkVersion = spec.value("linkVersion", 2);
+        user.linkVersion = given.value("linkVersion", 2);
         check(user.linkVersion >= 0 && user.linkVersion <= 255, at + ".linkVersion",
               "a version from 0 to 255 is expected");
-        user.linkInLogin = spec.value("linkInLogin", true);
-        if (spec.contains("loginError"))
-          user.loginError = answerOf(spec.at("loginError"), context, at + ".loginError");
-        user.reauthRequired = spec.value("reauthRequired", false);
-        user.linkUnavailable = spec.value("linkUnavailable", 0);
-        if (spec.contains("retryAfter")) user.retryAfter = spec.at("retryAfter").get<std::string>();
-        user.activating = spec.value("activating", false);
-        if (spec.contains("deleteError"))
-          user.deleteError = answerOf(spec.at("deleteError"), context, at + ".deleteError");
+        user.linkInLogin = given.value("linkInLogin", true);
+        if (given.contains("loginError"))
+          user.loginError = answerOf(given.at("loginError"), context, at + ".loginError");
+        user.reauthRequired = given.value("reauthRequired", false);
+        user.linkUnavailable = given.value("linkUnavailable", 0);
+        if (given.contains("retryAfter"))
+          user.retryAfter = given.at("retryAfter").get<std::string>();
+        user.activating = given.value("activating", false);
+        if (given.contains("deleteError"))
+          user.deleteError = answerOf(given.at("deleteError"), context, at + ".deleteError");
         users_.push_back(std::move(user));
       }
     } else if (key == "script") {

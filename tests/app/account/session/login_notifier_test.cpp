@@ -29,12 +29,12 @@ const char* kServed = R"({"config": {"outbounds": [
 
 // A user of the account service whose link names the subscription path /sub/ana.
 Json user(Json extra = Json::object()) {
-  Json spec{{"email", kEmail},
-            {"password", kPassword},
-            {"userId", "user-ana"},
-            {"subscription", "/sub/ana"}};
-  for (const auto& [key, value] : extra.items()) spec[key] = value;
-  return spec;
+  Json given{{"email", kEmail},
+             {"password", kPassword},
+             {"userId", "user-ana"},
+             {"subscription", "/sub/ana"}};
+  for (const auto& [key, value] : extra.items()) given[key] = value;
+  return given;
 }
 Json oneUser(Json extra = Json::object()) {
   return Json{{"users", Json::array({user(std::move(extra))})}};

@@ -13,6 +13,10 @@ set(VESK_SUPPORT_EMAIL "support@vesk.test" CACHE STRING "Support e-mail address 
 set(VESK_WEB_SITE "https://vesk.test" CACHE STRING "Web site address the texts show")
 set(VESK_CHANNEL_LINK "https://vesk.test/channel" CACHE STRING "Channel link the texts show")
 
+# The operator's services. A development build points them at the stand-ins on loopback.
+set(VESK_ACCOUNT_SERVICE_URL "https://127.0.0.1:47443" CACHE STRING
+    "https origin of the account service")
+
 # A release build refuses to configure while any operator setting still names the stand-ins.
 if(VESK_RELEASE)
   foreach(setting VESK_SUPPORT_EMAIL VESK_WEB_SITE VESK_CHANNEL_LINK)
@@ -20,6 +24,10 @@ if(VESK_RELEASE)
       message(FATAL_ERROR "A release build needs the operator's ${setting}")
     endif()
   endforeach()
+  if(NOT VESK_ACCOUNT_SERVICE_URL MATCHES "^https://" OR
+     VESK_ACCOUNT_SERVICE_URL MATCHES "^https://(localhost|127\\.0\\.0\\.1)([:/]|$)")
+    message(FATAL_ERROR "A release build needs the operator's VESK_ACCOUNT_SERVICE_URL (https)")
+  endif()
 endif()
 
 # Keys of the build. A development build makes its own into the build tree (scripts/make-test-keys:

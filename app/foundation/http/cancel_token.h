@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "async/subscription.h"
 
@@ -30,5 +33,8 @@ class CancelToken {
   };
   std::shared_ptr<State> state_;
 };
+
+// Waits `delay` on the event loop; false, at once, when the token is cancelled first.
+QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds delay, CancelToken cancel);
 
 }  // namespace vesk::foundation

@@ -180,27 +180,6 @@ QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config
   }
 }
 
-// Waits `delay`; false when the token is cancelled first.
-QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds delay, CancelToken cancel) {
-  if (cancel.isCancelled()) co_return false;
-  struct State {
-    WaitList waiters;
-    bool elapsed = false;
-  };
-  auto state = std::make_shared<State>();
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, [state] {
-    state->elapsed = true;
-    state->waiters.wakeAll();
-  });
-  auto subscription = cancel.whenCancelled([state] { state->waiters.wakeAll(); });
-  timer.start(delay);
-  while (!state->elapsed && !cancel.isCancelled()) co_await state->waiters.wait();
-  co_return !cancel.isCancelled();
-}
-
 QCoro::Task<HttpResult> perform(std::shared_ptr<const HttpClient::Config> config, QByteArray method,
                                 QUrl url, RequestOptions options, QByteArray body,
                                 CancelToken cancel) {
@@ -213,7 +192,8 @@ QCoro::Task<HttpResult> perform(std::shared_ptr<const HttpClient::Config> config
     // The response type a request names in its extras holds for each of its attempts.
     const auto responseType = options.requestedResponseType().value_or(ResponseType::json);
     auto result = co_await attempt(config, method, url, headers, body, responseType, cancel);
-    if (result || retries >= 1 || !isRetryable(result.error())) co_return result;
+    if (result || retries >= config->settings.retries || !isRetryable(result.error()))
+      co_return result;
 
     const auto& failure = result.error();
     std::string reason = enumName(failure.kind);

@@ -20,7 +20,9 @@ struct HttpTimeouts {
 
 struct HttpClientSettings {
   HttpTimeouts timeouts;
-  // The wait before the one retry of a failed request.
+  // How many times a failed request is sent again (the account service's client sends none).
+  int retries = 1;
+  // The wait before a retry of a failed request.
   std::chrono::milliseconds retryDelay = 1s;
   // The TLS set-up of every connection; the system's when none (tests trust their own CA).
   std::optional<QSslConfiguration> tls;

@@ -44,7 +44,7 @@ std::optional<QDateTime> detailTime(const Json& body, const char* key, const Ans
                                     const char* header) {
   const auto number = bodyOrHeaderNumber(body, key, headers, header);
   if (!number || *number <= 0) return std::nullopt;
-  const auto millis = *number < kLargestSeconds ? *number * 1000 : *number;
+  const auto millis = *number <= kLargestSeconds ? *number * 1000 : *number;
   const auto time = QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::utc());
   if (!time.isValid()) return std::nullopt;
   return time;

@@ -6,14 +6,13 @@
 #include <tuple>
 
 #include <QDateTime>
-#include <nlohmann/json.hpp>
 
 #include "records/record.h"
 
 namespace vesk::profiles {
 
-// The plan details of an expired account, as the subscription service tells them. Its JSON form
-// (keys of the same names, times as UTC ISO 8601 texts) goes into the stored account state.
+// The plan details of an expired account, as the subscription service tells them. The account
+// verdict keeps them, in its stored record's JSON form.
 struct AccountExpiry {
   std::optional<std::string> storeStatus;
   std::optional<QDateTime> endedAt;
@@ -26,21 +25,17 @@ struct AccountExpiry {
 
   bool operator==(const AccountExpiry&) const = default;
   static constexpr std::string_view kRecordName = "AccountExpiry";
-  // The two addresses can carry account tokens: logs show their scheme and host only.
+  // The two addresses can carry account tokens: logs show their scheme and host only; the
+  // account id never shows.
   static constexpr auto kFields = std::tuple{
       foundation::field("storeStatus", &AccountExpiry::storeStatus),
       foundation::field("endedAt", &AccountExpiry::endedAt),
       foundation::field("renewUrl", &AccountExpiry::renewUrl, foundation::TextMask::address),
-      foundation::field("accountId", &AccountExpiry::accountId),
+      foundation::field("accountId", &AccountExpiry::accountId, foundation::TextMask::secret),
       foundation::field("paymentProvider", &AccountExpiry::paymentProvider),
       foundation::field("billingPeriod", &AccountExpiry::billingPeriod),
       foundation::field("expiresAt", &AccountExpiry::expiresAt),
       foundation::field("manageUrl", &AccountExpiry::manageUrl, foundation::TextMask::address)};
 };
-
-// Every key, in declaration order; an absent value is null.
-nlohmann::ordered_json accountExpiryToJson(const AccountExpiry& expiry);
-// Lenient: a missing key, a null or a value of the wrong kind leaves that field none.
-AccountExpiry accountExpiryFromJson(const nlohmann::ordered_json& json);
 
 }  // namespace vesk::profiles

@@ -113,17 +113,24 @@ TEST(AccountExpiryTest, ZeroOrNegativeTimesAndHostlessAddressesAreNone) {
   EXPECT_FALSE(details.renewUrl);
 }
 
-TEST(AccountExpiryTest, ItsJsonFormReadsBackAndMasksItsAddressesInTextForms) {
+// Its JSON form is the stored account verdict's (tests/app/account/verdict).
+TEST(AccountExpiryTest, TenToTheEleventhIsTheLastNumberOfSeconds) {
+  const auto details = readAccountExpiry(
+      nlohmann::json::parse(R"({"expires_at": 100000000000, "ended_at": 100000000001})"),
+      headersOf({}));
+  EXPECT_EQ(details.expiresAt, QDateTime::fromSecsSinceEpoch(100000000000, QTimeZone::utc()));
+  EXPECT_EQ(details.endedAt, QDateTime::fromMSecsSinceEpoch(100000000001, QTimeZone::utc()));
+}
+
+TEST(AccountExpiryTest, ItsTextFormMasksItsAddressesAndTheAccountId) {
   const AccountExpiry details{
       .endedAt = QDateTime::fromSecsSinceEpoch(1735689600, QTimeZone::utc()),
       .renewUrl = "https://renew.example/r?token=secret",
+      .accountId = "acct-secret-4711",
       .billingPeriod = "monthly"};
-  EXPECT_EQ(accountExpiryFromJson(accountExpiryToJson(details)), details);
-  EXPECT_EQ(accountExpiryToJson(details).dump(),
-            R"({"storeStatus":null,"endedAt":"2025-01-01T00:00:00.000Z","renewUrl":)"
-            R"("https://renew.example/r?token=secret","accountId":null,"paymentProvider":null,)"
-            R"("billingPeriod":"monthly","expiresAt":null,"manageUrl":null})");
-  EXPECT_EQ(foundation::textOf(details).find("secret"), std::string::npos);
+  const auto text = foundation::textOf(details);
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  EXPECT_NE(text.find("https://renew.example"), std::string::npos) << text;
 }
 
 }  // namespace

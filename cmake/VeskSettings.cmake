@@ -96,13 +96,54 @@ else()
   set(VESK_TRUSTED_CA_PEM "")
 endif()
 
-# The content host: its rule-set mirror lives under <host>/v1/. An https address without a
-# trailing slash; a development build points it at the stand-in services.
+# The content host: its rule-set mirror lives under <host>/v1/, the update offer under
+# <host>/app/windows/. An https address without a trailing slash; a development build points it
+# at the stand-in services.
 set(VESK_CONTENT_HOST "https://127.0.0.1:47443" CACHE STRING
-    "Base address of the content host (rule-set mirror), https, no trailing slash")
+    "Base address of the content host (rule-set mirror, update offer), https, no trailing slash")
 if(NOT VESK_CONTENT_HOST MATCHES "^https://[^/]+(/.*[^/])?$")
   message(FATAL_ERROR "VESK_CONTENT_HOST must be an https address without a trailing slash")
 endif()
 if(VESK_RELEASE AND VESK_CONTENT_HOST MATCHES "127\\.0\\.0\\.1|localhost|vesk\\.test")
   message(FATAL_ERROR "A release build needs the operator's VESK_CONTENT_HOST")
 endif()
+
+# The key the app trusts for its update offers: the key id and the public point (Base64 of the
+# 65-byte uncompressed P-256 point). Left empty, a development build trusts the test pair of
+# scripts/make-test-keys, whose private half only the stand-in content host signs with; a release
+# build must be given the operator's.
+set(VESK_UPDATE_KEY_ID "" CACHE STRING "Key id of the app update's signing key")
+set(VESK_UPDATE_PUBLIC_KEY "" CACHE STRING
+    "Public point of the app update's signing key: Base64 of the 65-byte uncompressed P-256 point")
+file(STRINGS ${VESK_TEST_KEYS_DIR}/update-signing.id VESK_TEST_UPDATE_KEY_ID LIMIT_COUNT 1)
+file(STRINGS ${VESK_TEST_KEYS_DIR}/update-signing.pub vesk_test_update_public_key LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${VESK_TEST_KEYS_DIR}/update-signing.id ${VESK_TEST_KEYS_DIR}/update-signing.pub)
+if(VESK_UPDATE_KEY_ID STREQUAL "" AND VESK_UPDATE_PUBLIC_KEY STREQUAL "")
+  if(VESK_RELEASE)
+    message(FATAL_ERROR
+            "A release build needs the operator's VESK_UPDATE_KEY_ID and VESK_UPDATE_PUBLIC_KEY")
+  endif()
+  set(VESK_TRUSTED_UPDATE_KEY_ID "${VESK_TEST_UPDATE_KEY_ID}")
+  set(VESK_TRUSTED_UPDATE_PUBLIC_KEY "${vesk_test_update_public_key}")
+elseif(VESK_UPDATE_KEY_ID STREQUAL "" OR VESK_UPDATE_PUBLIC_KEY STREQUAL "")
+  message(FATAL_ERROR "VESK_UPDATE_KEY_ID and VESK_UPDATE_PUBLIC_KEY are given together")
+else()
+  if(VESK_RELEASE AND VESK_UPDATE_PUBLIC_KEY STREQUAL vesk_test_update_public_key)
+    message(FATAL_ERROR "A release build cannot use the development build's update key")
+  endif()
+  set(VESK_TRUSTED_UPDATE_KEY_ID "${VESK_UPDATE_KEY_ID}")
+  set(VESK_TRUSTED_UPDATE_PUBLIC_KEY "${VESK_UPDATE_PUBLIC_KEY}")
+endif()
+if(NOT VESK_TRUSTED_UPDATE_KEY_ID MATCHES "^[A-Za-z0-9._:-]+$")
+  message(FATAL_ERROR "VESK_UPDATE_KEY_ID is one word of letters, digits and . _ : -")
+endif()
+# 65 bytes beginning with 0x04 are 88 Base64 characters beginning with "B" and ending with "=".
+if(NOT VESK_TRUSTED_UPDATE_PUBLIC_KEY MATCHES "^B[A-Za-z0-9+/]+=$")
+  message(FATAL_ERROR "VESK_UPDATE_PUBLIC_KEY must be Base64 of a 65-byte uncompressed P-256 point")
+endif()
+string(LENGTH "${VESK_TRUSTED_UPDATE_PUBLIC_KEY}" vesk_update_key_length)
+if(NOT vesk_update_key_length EQUAL 88)
+  message(FATAL_ERROR "VESK_UPDATE_PUBLIC_KEY must be Base64 of a 65-byte uncompressed P-256 point")
+endif()
+unset(vesk_test_update_public_key)

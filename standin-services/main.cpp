@@ -36,6 +36,10 @@ Arguments parseArguments(const QCoreApplication& app) {
                                VESK_STANDIN_DEFAULT_KEY);
   const QCommandLineOption linkKey("cryptolink-key", "Link key file (64 hex digits).", "file",
                                    VESK_STANDIN_DEFAULT_CRYPTOLINK_KEY);
+  const QCommandLineOption updateKey("update-key", "Update offer signing key (PEM, P-256).", "file",
+                                     VESK_STANDIN_DEFAULT_UPDATE_KEY);
+  const QCommandLineOption updateKeyId("update-key-id", "The key id update offers name.", "id",
+                                       VESK_STANDIN_DEFAULT_UPDATE_KEY_ID);
   const QCommandLineOption requestLog("request-log", "Write every request here (JSON lines).",
                                       "file");
   const QCommandLineOption readyFile("ready-file", "Write the ready signal here.", "file");
@@ -43,7 +47,8 @@ Arguments parseArguments(const QCoreApplication& app) {
                                 "Put the import link of this path or address in the "
                                 "ready signal (repeatable).",
                                 "target");
-  parser.addOptions({scenario, port, certificate, key, linkKey, requestLog, readyFile, link});
+  parser.addOptions({scenario, port, certificate, key, linkKey, updateKey, updateKeyId, requestLog,
+                     readyFile, link});
   parser.process(app);
 
   Arguments arguments;
@@ -54,7 +59,9 @@ Arguments parseArguments(const QCoreApplication& app) {
                                      .certificateFile = parser.value(certificate),
                                      .keyFile = parser.value(key),
                                      .cryptolinkKeyFile = parser.value(linkKey),
-                                     .requestLogFile = parser.value(requestLog)};
+                                     .requestLogFile = parser.value(requestLog),
+                                     .updateKeyFile = parser.value(updateKey),
+                                     .updateKeyId = parser.value(updateKeyId).toStdString()};
   arguments.scenario = parser.value(scenario);
   arguments.readyFile = parser.value(readyFile);
   arguments.links = parser.values(link);

@@ -1,6 +1,7 @@
 #include "roles/built_in_roles.h"
 
 #include "roles/account/account_role.h"
+#include "roles/app_update/app_update_role.h"
 #include "roles/ruleset_mirror/ruleset_mirror_role.h"
 #include "roles/subscription/subscription_role.h"
 
@@ -11,6 +12,7 @@ std::vector<RoleKind> builtInRoles() {
       RoleKind{"subscription", [] { return std::make_unique<SubscriptionRole>(); }},
       RoleKind{"ruleset_mirror", [] { return std::make_unique<RulesetMirrorRole>(); }},
       RoleKind{"account", [] { return std::make_unique<AccountRole>(); }},
+      RoleKind{"app_update", [] { return std::make_unique<AppUpdateRole>(); }},
   };
 }
 

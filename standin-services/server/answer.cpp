@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "server/scenario_error.h"
+
 namespace vesk::standin {
 namespace {
 
@@ -62,6 +64,15 @@ void writeNow(QTcpSocket* socket, const Answer& answer) {
 }
 
 }  // namespace
+
+AnswerBehaviour answerBehaviourOf(const nlohmann::ordered_json& value, const std::string& where) {
+  const auto name = value.is_string() ? value.get<std::string>() : std::string();
+  if (name == "answer") return AnswerBehaviour::answer;
+  if (name == "stall") return AnswerBehaviour::stall;
+  if (name == "close") return AnswerBehaviour::close;
+  if (name == "truncate") return AnswerBehaviour::truncate;
+  throw ScenarioError(where + ": one of answer, stall, close, truncate is expected");
+}
 
 Answer Answer::json(int status, const nlohmann::ordered_json& body) {
   return text(status, QByteArray::fromStdString(body.dump()), "application/json");

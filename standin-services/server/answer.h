@@ -37,6 +37,10 @@ struct Answer {
   static Answer empty(int status);
 };
 
+// The behaviour a scenario names ("answer", "stall", "close", "truncate"); throws ScenarioError
+// naming `where` for anything else.
+AnswerBehaviour answerBehaviourOf(const nlohmann::ordered_json& value, const std::string& where);
+
 // The wire form: status line, headers, Content-Length, "Connection: close", blank line, body.
 QByteArray answerBytes(const Answer& answer);
 

@@ -10,6 +10,7 @@
 
 #include "server/cryptolink_writer.h"
 #include "server/route_table.h"
+#include "server/update_offer_signer.h"
 
 namespace vesk::standin {
 
@@ -18,6 +19,8 @@ struct RoleContext {
   // "https://127.0.0.1:<port>": the server's own address, for addresses a role hands out.
   std::string origin;
   const CryptolinkWriter* links = nullptr;
+  // Signs update offers; without a key (--update-key) no role can.
+  const UpdateOfferSigner* updateSigner = nullptr;
   // The port of a listener of the scenario's "listeners" section, by name.
   std::function<std::optional<int>(const std::string& name)> listenerPort;
 };

@@ -65,6 +65,8 @@ StandinServer::StandinServer(StandinOptions options, std::vector<RoleKind> roles
     : options_(std::move(options)), kinds_(std::move(roles)), log_(options_.requestLogFile) {
   if (!options_.cryptolinkKeyFile.isEmpty())
     links_ = CryptolinkWriter::fromKeyFile(options_.cryptolinkKeyFile);
+  if (!options_.updateKeyFile.isEmpty())
+    updateSigner_ = UpdateOfferSigner::fromKeyFile(options_.updateKeyFile, options_.updateKeyId);
 }
 
 StandinServer::~StandinServer() = default;
@@ -111,9 +113,10 @@ void StandinServer::loadScenario(const nlohmann::ordered_json& scenario) {
   };
   listeners_.open(sectionOf(scenario, "listeners"));
   const RoleContext context{
-      .origin = origin(), .links = &links_, .listenerPort = [this](const std::string& name) {
-        return listeners_.port(name);
-      }};
+      .origin = origin(),
+      .links = &links_,
+      .updateSigner = &updateSigner_,
+      .listenerPort = [this](const std::string& name) { return listeners_.port(name); }};
   std::vector<std::unique_ptr<ServiceRole>> roles;
   try {
     for (const auto& kind : kinds_) {

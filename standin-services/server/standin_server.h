@@ -26,6 +26,9 @@ struct StandinOptions {
   QString cryptolinkKeyFile;
   // Where every request is also written, one JSON object per line.
   QString requestLogFile;
+  // The private key update offers are signed with (PEM, P-256) and the id the app knows it by.
+  QString updateKeyFile;
+  std::string updateKeyId;
 };
 
 // The operator's services on 127.0.0.1 over HTTPS: each role adds its routes from its section of
@@ -69,6 +72,7 @@ class StandinServer : public QAbstractHttpServer {
   RouteTable routes_;
   RequestLog log_;
   CryptolinkWriter links_;
+  UpdateOfferSigner updateSigner_;
   TcpListeners listeners_;
   quint16 port_ = 0;
 };

@@ -13,7 +13,9 @@ namespace vesk::standin::testing {
 StandinOptions testOptions() {
   return StandinOptions{.certificateFile = VESK_STANDIN_DEFAULT_CERT,
                         .keyFile = VESK_STANDIN_DEFAULT_KEY,
-                        .cryptolinkKeyFile = VESK_STANDIN_DEFAULT_CRYPTOLINK_KEY};
+                        .cryptolinkKeyFile = VESK_STANDIN_DEFAULT_CRYPTOLINK_KEY,
+                        .updateKeyFile = VESK_STANDIN_DEFAULT_UPDATE_KEY,
+                        .updateKeyId = VESK_STANDIN_DEFAULT_UPDATE_KEY_ID};
 }
 
 std::unique_ptr<StandinServer> startInProcess(const nlohmann::ordered_json& scenario) {

@@ -81,16 +81,6 @@ QByteArray linesBody(const Json& lines, const RoleContext& context, const std::s
   return body;
 }
 
-AnswerBehaviour behaviourOf(const Json& value, const std::string& where) {
-  check(value.is_string(), where, "a behaviour name is expected");
-  const auto name = value.get<std::string>();
-  if (name == "answer") return AnswerBehaviour::answer;
-  if (name == "stall") return AnswerBehaviour::stall;
-  if (name == "close") return AnswerBehaviour::close;
-  if (name == "truncate") return AnswerBehaviour::truncate;
-  throw ScenarioError(where + ": one of answer, stall, close, truncate is expected");
-}
-
 }  // namespace
 
 Answer subscriptionAnswerOf(const Json& spec, const RoleContext& context,
@@ -134,7 +124,7 @@ Answer subscriptionAnswerOf(const Json& spec, const RoleContext& context,
   answer.headers.emplace_back("Content-Type", spec.value("contentType", contentType));
   if (spec.contains("headers")) addHeaders(answer, spec.at("headers"), context, where + ".headers");
   if (spec.contains("behaviour"))
-    answer.behaviour = behaviourOf(spec.at("behaviour"), where + ".behaviour");
+    answer.behaviour = answerBehaviourOf(spec.at("behaviour"), where + ".behaviour");
   if (spec.contains("delayMs")) {
     check(spec.at("delayMs").is_number_integer() && spec.at("delayMs").get<int>() >= 0,
           where + ".delayMs", "a number of milliseconds is expected");

@@ -1,11 +1,10 @@
 #include "roles/app_update/app_update_role.h"
 
-#include <openssl/evp.h>
-
 #include <set>
 
 #include <QFile>
 
+#include "roles/ruleset_mirror/ruleset_file_writer.h"
 #include "server/scenario_error.h"
 
 namespace vesk::standin {
@@ -25,14 +24,6 @@ std::string oneOf(const Json& section, const std::string& key, const std::set<st
   if (!value.is_string() || !names.contains(value.get<std::string>()))
     throw ScenarioError(where + "." + key + ": unknown fault [" + value.dump() + "]");
   return value.get<std::string>();
-}
-
-std::string sha256Hex(const QByteArray& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.constData(), static_cast<std::size_t>(bytes.size()), digest, &size, EVP_sha256(),
-             nullptr);
-  return QByteArray(reinterpret_cast<const char*>(digest), size).toHex().toStdString();
 }
 
 QByteArray readFile(const QString& path, const std::string& where) {

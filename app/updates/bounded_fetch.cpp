@@ -50,18 +50,26 @@ std::string ResponseTooLarge::toText() const {
   return "response larger than " + std::to_string(limit) + " bytes";
 }
 
-QCoro::Task<FetchOutcome> boundedFetch(const foundation::AppHttpClient& client, std::string url,
-                                       foundation::CancelToken cancel, std::int64_t maxBytes) {
+QCoro::Task<std::expected<foundation::HttpResponse, FetchFailure>> boundedGet(
+    const foundation::AppHttpClient& client, std::string url, foundation::CancelToken cancel,
+    std::int64_t maxBytes) {
   const foundation::HttpClient http = client.client("proxy");
   const auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream);
   auto answer =
       co_await http.get(QUrl(QString::fromStdString(url), QUrl::StrictMode), options, cancel);
   if (!answer) co_return std::unexpected(FetchFailure(answer.error()));
-  const auto stream = answer->stream;
   if (declaredLength(*answer) > maxBytes) {
-    if (stream) stream->cancel();
+    if (answer->stream) answer->stream->cancel();
     co_return std::unexpected(FetchFailure(ResponseTooLarge{maxBytes}));
   }
+  co_return std::move(*answer);
+}
+
+QCoro::Task<FetchOutcome> boundedFetch(const foundation::AppHttpClient& client, std::string url,
+                                       foundation::CancelToken cancel, std::int64_t maxBytes) {
+  auto answer = co_await boundedGet(client, std::move(url), cancel, maxBytes);
+  if (!answer) co_return std::unexpected(answer.error());
+  const auto stream = answer->stream;
   QByteArray body;
   if (!stream) {
     // An answer read whole by the client (it did not stream): the same cap applies.

@@ -36,6 +36,13 @@ using FetchOutcome = std::expected<FetchedBody, FetchFailure>;
 // bound to the app's HTTP client and the check's cancellation token.
 using FetchBytes = std::function<QCoro::Task<FetchOutcome>(std::string url, std::int64_t maxBytes)>;
 
+// GETs `url` through the core's local proxy (the client's "proxy" mode) with a streamed body, and
+// refuses it when its declared length is above `maxBytes`, before any of the body is read. What
+// the bounded fetch and the installer download both begin with.
+QCoro::Task<std::expected<foundation::HttpResponse, FetchFailure>> boundedGet(
+    const foundation::AppHttpClient& client, std::string url, foundation::CancelToken cancel,
+    std::int64_t maxBytes);
+
 // GETs `url` through the core's local proxy (the client's "proxy" mode) and reads the body into
 // memory, refusing it when its declared length is above `maxBytes` (before any of it is read) or
 // as soon as what arrived passes `maxBytes`. Never answers a partial body.

@@ -17,7 +17,8 @@
 #include "ui/theme/breakpoint_notifier.h"
 #include "ui/theme/theme.h"
 #include "ui/tray/system_tray_notifier.h"
-#include "updates/app_update/update_services.h"
+#include "updates/app_update/app_update_checker.h"
+#include "updates/rulesets/ruleset_updater.h"
 #include "vesk/engine/view_host.h"
 
 namespace vesk::ui {

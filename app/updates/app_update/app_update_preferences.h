@@ -31,33 +31,33 @@ class AppUpdatePreferences {
 
   // The envelope text of the last accepted offer, as fetched.
   std::optional<std::string> offer() const;
-  QCoro::Task<void> setOffer(std::string envelope);
-  QCoro::Task<void> removeOffer();
+  QCoro::Task<void> setOffer(std::string envelope) const;
+  QCoro::Task<void> removeOffer() const;
 
   // The last check that reached a verdict.
   std::optional<QDateTime> lastCheck() const;
-  QCoro::Task<void> setLastCheck(QDateTime time);
+  QCoro::Task<void> setLastCheck(QDateTime time) const;
 
   // The newest `published_at` accepted as an offer or as up to date.
   std::optional<QDateTime> seenPublishedAt() const;
-  QCoro::Task<void> setSeenPublishedAt(QDateTime time);
+  QCoro::Task<void> setSeenPublishedAt(QDateTime time) const;
 
   std::optional<std::int64_t> promptedBuild() const;
   std::optional<QDateTime> promptedAt() const;
-  QCoro::Task<void> setPrompted(std::int64_t build, QDateTime time);
+  QCoro::Task<void> setPrompted(std::int64_t build, QDateTime time) const;
 
   std::optional<std::int64_t> skippedBuild() const;
-  QCoro::Task<void> setSkippedBuild(std::int64_t build);
+  QCoro::Task<void> setSkippedBuild(std::int64_t build) const;
 
   // The build being installed: written before the installer starts, removed once its outcome is
   // known.
   std::optional<std::int64_t> attemptBuild() const;
-  QCoro::Task<void> setAttemptBuild(std::int64_t build);
-  QCoro::Task<void> removeAttemptBuild();
+  QCoro::Task<void> setAttemptBuild(std::int64_t build) const;
+  QCoro::Task<void> removeAttemptBuild() const;
 
  private:
   std::optional<QDateTime> time(const char* key) const;
-  QCoro::Task<void> setTime(const char* key, QDateTime time);
+  QCoro::Task<void> setTime(const char* key, QDateTime time) const;
 
   std::shared_ptr<foundation::SharedPreferences> store_;
 };

@@ -1,7 +1,0 @@
-#include "updates/app_update/update_services.h"
-
-namespace vesk::updates {
-
-foundation::NotifierProvider<AppUpdateChecker> appUpdateCheckerProvider("appUpdateCheckerProvider");
-
-}  // namespace vesk::updates

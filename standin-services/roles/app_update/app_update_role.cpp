@@ -48,18 +48,20 @@ QByteArray installerBytes(const Json* spec, const std::string& where) {
     bytes = QByteArray::fromStdString(spec->at("text").get<std::string>());
   } else if (spec->contains("bytes")) {
     const auto& count = spec->at("bytes");
-    if (!count.is_number_unsigned() || count.get<std::uint64_t>() > (1u << 30))
+    if (!count.is_number_integer() || count.get<std::int64_t>() < 0 ||
+        count.get<std::int64_t>() > (1 << 30))
       throw ScenarioError(where + ".bytes: a count up to 1 GiB is expected");
-    bytes.resize(static_cast<qsizetype>(count.get<std::uint64_t>()));
+    bytes.resize(static_cast<qsizetype>(count.get<std::int64_t>()));
     for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
   } else {
     bytes = readFile(VESK_STANDIN_INSTALLER_PROGRAM, where);
   }
   if (spec->contains("pad_to")) {
     const auto& size = spec->at("pad_to");
-    if (!size.is_number_unsigned() || size.get<std::uint64_t>() > (1u << 30))
+    if (!size.is_number_integer() || size.get<std::int64_t>() < 0 ||
+        size.get<std::int64_t>() > (1 << 30))
       throw ScenarioError(where + ".pad_to: a size up to 1 GiB is expected");
-    const auto target = static_cast<qsizetype>(size.get<std::uint64_t>());
+    const auto target = static_cast<qsizetype>(size.get<std::int64_t>());
     if (target > bytes.size()) bytes.append(QByteArray(target - bytes.size(), '\0'));
   }
   return bytes;
@@ -105,7 +107,7 @@ void AppUpdateRole::configure(const Json* section, const RoleContext& context) {
   if (!section->is_object()) throw ScenarioError(where + ": an object is expected");
   allowOnly(*section,
             {"manifest", "installer", "installer_fault", "offer_fault", "offer_status",
-             "offer_behaviour", "offer_text"},
+             "offer_behaviour", "offer_text", "offer_base64"},
             where);
   const auto installerFault =
       oneOf(*section, "installer_fault",
@@ -118,12 +120,15 @@ void AppUpdateRole::configure(const Json* section, const RoleContext& context) {
   const Json manifest = manifestOf(sectionAt(*section, "manifest"), installer, where + ".manifest");
 
   // The offer: as the scenario writes it, or the manifest signed (and then spoilt when asked).
-  if (section->contains("offer_text")) {
-    if (!section->at("offer_text").is_string())
-      throw ScenarioError(where + ".offer_text: a text is expected");
+  if (section->contains("offer_text") || section->contains("offer_base64")) {
+    const bool text = section->contains("offer_text");
+    const auto& value = section->at(text ? "offer_text" : "offer_base64");
+    if (!value.is_string())
+      throw ScenarioError(where + (text ? ".offer_text" : ".offer_base64") +
+                          ": a text is expected");
+    const auto written = QByteArray::fromStdString(value.get<std::string>());
     offer_ =
-        Answer::text(200, QByteArray::fromStdString(section->at("offer_text").get<std::string>()),
-                     "application/json");
+        Answer::text(200, text ? written : QByteArray::fromBase64(written), "application/json");
   } else {
     if (!context.updateSigner || !context.updateSigner->hasKey())
       throw ScenarioError(where + ": offers need the update signing key (--update-key)");

@@ -9,6 +9,7 @@
 #include "async/unhandled_errors.h"
 #include "captured_log.h"
 #include "event_loop.h"
+#include "qt_printers.h"
 
 namespace vesk::updates {
 namespace {

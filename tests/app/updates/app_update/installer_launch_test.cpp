@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "event_loop.h"
+#include "qt_printers.h"
 #include "updates/app_update/installer_launch.h"
 
 namespace vesk::updates {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "qt_printers.h"
 #include "updates/app_update/updates_folder.h"
 
 namespace vesk::updates {

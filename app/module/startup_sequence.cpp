@@ -13,6 +13,7 @@
 #include "logging/log_paths.h"
 #include "logging/logger.h"
 #include "logging/qt_message_routing.h"
+#include "module/app_update_view_binding.h"
 #include "module/config_at_rest_step.h"
 #include "module/pending_import_link.h"
 #include "module/translations_step.h"
@@ -237,6 +238,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     auto appRoot = std::make_unique<ui::AppRoot>(*session.child, *view);
     session.keptAlive.push_back(applyLocale(*session.child, *appRoot));
     appRoot->attach();
+    bindAppUpdateView(*session.child, *view);
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
     session.keptAlive.push_back(importPendingLinks(*session.child));

@@ -13,7 +13,9 @@
 #include "module/startup_sequence.h"
 #include "plugin_registration.h"
 #include "qt_printers.h"
+#include "ui/dialogs/dialog_host.h"
 #include "ui/root/app_root.h"
+#include "updates/app_update/app_update_view.h"
 #include "updates/rulesets/ruleset_start_guard.h"
 #include "vesk/engine/view_host.h"
 
@@ -223,6 +225,35 @@ TEST_F(StartupSequenceTest, UnknownArgumentsAreNamedAndIgnored) {
   EXPECT_FALSE(
       std::ranges::any_of(log, [](const QString& l) { return l.contains("[--updated]"); }));
   EXPECT_NE(view()->rootItem(), nullptr);
+}
+
+// The app update reports through the root view: its navigator, its message dialog and the window's
+// next frame.
+TEST_F(StartupSequenceTest, TheAppUpdateReportsThroughTheRootView) {
+  start();
+  auto& child = *appSession().child;
+  const auto view = child.read(updates::appUpdateViewProvider);
+  ASSERT_TRUE(view->hasNavigator && view->showMessageDialog && view->nextFrame && view->quitApp);
+  EXPECT_TRUE(view->hasNavigator());
+  await(view->nextFrame());
+
+  const auto dialogs = child.read(ui::dialogNotifierProvider);
+  bool closed = false;
+  auto show = [&]() -> QCoro::Task<void> {
+    co_await view->showMessageDialog("The update didn't install", "Vesk VPN is still on 1.6.3.");
+    closed = true;
+  };
+  auto running = show();
+  ASSERT_TRUE(spinUntil([&] { return dialogs->count() == 1; }));
+  const auto index = dialogs->index(0);
+  EXPECT_EQ(dialogs->data(index, ui::DialogHost::BodyRole).toString(), "MessageDialog");
+  const auto properties = dialogs->data(index, ui::DialogHost::PropertiesRole).toMap();
+  EXPECT_EQ(properties.value("title").toString(), "The update didn't install");
+  EXPECT_EQ(properties.value("message").toString(), "Vesk VPN is still on 1.6.3.");
+  dialogs->close(dialogs->openIds().front());
+  ASSERT_TRUE(spinUntil([&] { return closed; }));
+  // The update dialog comes with the screens: nothing is prompted before.
+  EXPECT_FALSE(view->showUpdateDialog);
 }
 
 }  // namespace

@@ -320,9 +320,9 @@ QCoro::Task<void> AppUpdateChecker::downloadAndInstallUpdate(AppUpdateManifest o
   }
   QFile::setPermissions(installer,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  const auto log_path = QDir::toNativeSeparators(QDir(folder).filePath("install.log"));
+  const auto logPath = QDir::toNativeSeparators(QDir(folder).filePath("install.log"));
   const auto started =
-      co_await startInstaller(installer, installerArguments(log_path, wasConnected));
+      co_await startInstaller(installer, installerArguments(logPath, wasConnected));
   if (!started) {
     log.warning("app update: the installer did not start (InstallerStartError)",
                 started.error().reason);

@@ -183,11 +183,10 @@ class DatabaseExecutor {
 
   template <DatabaseTable T>
   QCoro::Task<std::vector<typename T::Row>> select(const T&, SelectQuery query = {}) {
-    auto job = run<std::vector<typename T::Row>>(
+    co_return co_await run<std::vector<typename T::Row>>(
         [statement = selectStatement(T::kTableName, query)](Connection& connection) {
           return detail::mapRows(connection.query(statement.sql, statement.params), &T::mapRow);
         });
-    co_return co_await job;
   }
 
   // The one row that matches; fails when there is none or more than one.
@@ -210,10 +209,10 @@ class DatabaseExecutor {
 
   template <DatabaseTable T>
   QCoro::Task<std::int64_t> count(const T&, std::optional<Expr> where = {}) {
-    auto job = run<std::int64_t>([statement = countStatement(T::kTableName, where)](Connection& c) {
-      return c.query(statement.sql, statement.params).at(0).readInt("count");
-    });
-    co_return co_await job;
+    co_return co_await run<std::int64_t>(
+        [statement = countStatement(T::kTableName, where)](Connection& c) {
+          return c.query(statement.sql, statement.params).at(0).readInt("count");
+        });
   }
 
   // ---- reads, watched -----------------------------------------------------------------------
@@ -259,13 +258,12 @@ class DatabaseExecutor {
   template <DatabaseTable T>
   QCoro::Task<std::int64_t> insert(const T&, typename T::Companion companion) {
     checkCompanion<T>(companion, true);
-    auto job = run<std::int64_t>(
+    co_return co_await run<std::int64_t>(
         [statement = insertStatement(T::kTableName, T::columnValues(companion))](Connection& c) {
           c.execute(statement.sql, statement.params);
           c.markWritten(T::kTableName);
           return c.lastInsertRowid();
         });
-    co_return co_await job;
   }
 
   // Writes the present fields of `companion` to the rows that match; how many rows changed.
@@ -275,25 +273,23 @@ class DatabaseExecutor {
     checkCompanion<T>(companion, false);
     const auto values = T::columnValues(companion);
     if (values.empty()) co_return 0;  // nothing to write
-    auto job = run<std::int64_t>(
+    co_return co_await run<std::int64_t>(
         [statement = updateStatement(T::kTableName, values, where)](Connection& c) {
           const auto changed = c.execute(statement.sql, statement.params);
           c.markWritten(T::kTableName);
           return changed;
         });
-    co_return co_await job;
   }
 
   // Deletes the rows that match (all rows without a condition); how many were deleted.
   template <DatabaseTable T>
   QCoro::Task<std::int64_t> deleteWhere(const T&, std::optional<Expr> where = {}) {
-    auto job =
-        run<std::int64_t>([statement = deleteStatement(T::kTableName, where)](Connection& c) {
+    co_return co_await run<std::int64_t>(
+        [statement = deleteStatement(T::kTableName, where)](Connection& c) {
           const auto changed = c.execute(statement.sql, statement.params);
           c.markWritten(T::kTableName);
           return changed;
         });
-    co_return co_await job;
   }
 
   // ---- custom statements --------------------------------------------------------------------
@@ -330,8 +326,6 @@ class DatabaseExecutor {
     if (!problems.empty()) throw InvalidDataError(std::string(T::kTableName), std::move(problems));
   }
 
-  // Awaiters and lambdas with captures are kept in named variables before co_await: GCC 12
-  // destroys a lambda temporary of a co_await expression twice.
   template <class R>
   detail::JobAwaiter<R> run(std::function<R(Connection&)> work) {
     return detail::JobAwaiter<R>(core_, tag_, detail::DatabaseCore::JobKind::statement, 0,
@@ -367,8 +361,7 @@ class DatabaseExecutor {
                                        std::uint64_t outer, Fn action) {
     using Kind = detail::DatabaseCore::JobKind;
     const std::uint64_t id = core->newTransactionId();
-    auto begin = control(core, outer, Kind::begin, id);
-    co_await begin;
+    co_await control(core, outer, Kind::begin, id);
     DatabaseExecutor inner(core, id);
     std::exception_ptr failure;
     std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
@@ -386,8 +379,7 @@ class DatabaseExecutor {
       co_await rollbackQuietly(core, id);
       std::rethrow_exception(failure);
     }
-    auto commit = control(core, id, Kind::commit, id);
-    co_await commit;
+    co_await control(core, id, Kind::commit, id);
     if constexpr (!std::is_void_v<R>) co_return std::move(*result);
   }
 

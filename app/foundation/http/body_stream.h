@@ -16,8 +16,7 @@ namespace detail {
 class HttpExchange;
 }
 
-// One read of a streamed body: the next bytes, or its end. (A plain struct: a coroutine's
-// std::expected of QByteArray or std::optional trips g++ 12.)
+// One read of a streamed body: the next bytes, or its end.
 struct BodyChunk {
   QByteArray bytes;
   bool end = false;

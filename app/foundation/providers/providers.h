@@ -75,10 +75,7 @@ QCoro::Task<void> settleInto(std::shared_ptr<Element<AsyncValue<T>>> element,
                              std::uint64_t generation, Task task) {
   std::optional<AsyncValue<T>> outcome;
   try {
-    // Awaited into a local first: g++ 12 destroys a co_await result passed straight on as an
-    // argument twice.
-    T value = co_await std::move(task);
-    outcome = AsyncValue<T>::data(std::move(value));
+    outcome = AsyncValue<T>::data(co_await std::move(task));
   } catch (...) {
     outcome = AsyncValue<T>::failure(std::current_exception());
   }

@@ -17,8 +17,7 @@ QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::key() {
   }
   auto load = std::make_shared<Load>();
   pending_ = load;
-  auto loading = this->load();
-  std::optional<SecretBytes> result = co_await std::move(loading);
+  std::optional<SecretBytes> result = co_await this->load();
   load->key = result;
   load->done = true;
   pending_.reset();
@@ -29,8 +28,7 @@ QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::key() {
 QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::load() {
   const auto logger = loggerFor(*this);
   try {
-    auto reading = readOrCreate();
-    std::optional<SecretBytes> stored = co_await std::move(reading);
+    std::optional<SecretBytes> stored = co_await readOrCreate();
     if (!stored) co_return std::nullopt;
     if (stored->size() != kConfigKeySize) {
       // The stored value stays and nothing is remembered: the next request tries again.
@@ -46,11 +44,9 @@ QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::load() {
 }
 
 QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::readOrCreate() {
-  auto reading = store_->read(QString::fromLatin1(kConfigKeyName));
-  std::optional<QString> text = co_await std::move(reading);
+  std::optional<QString> text = co_await store_->read(QString::fromLatin1(kConfigKeyName));
   if (!text || text->isEmpty()) {
-    auto making = makeNewKey();
-    std::optional<SecretBytes> made(co_await std::move(making));
+    std::optional<SecretBytes> made(co_await makeNewKey());
     co_return made;
   }
   QByteArray encoded = text->toLatin1();
@@ -78,8 +74,7 @@ QCoro::Task<SecretBytes> ConfigKeyStore::makeNewKey() {
   wipeSecret(encoded);
   std::exception_ptr failure;
   try {
-    auto writing = store_->write(QString::fromLatin1(kConfigKeyName), text);
-    co_await std::move(writing);
+    co_await store_->write(QString::fromLatin1(kConfigKeyName), text);
   } catch (...) {
     failure = std::current_exception();
   }

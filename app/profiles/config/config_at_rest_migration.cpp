@@ -62,8 +62,7 @@ QCoro::Task<void> ConfigAtRestMigration::sealLegacyConfigs() {
   for (const QString& name : filesIn(folder)) {
     if (!name.endsWith(".json") || name.endsWith(".tmp.json")) continue;
     const std::string id = name.chopped(5).toStdString();
-    auto sealing = sealOne(QDir(folder).filePath(name), id);
-    co_await std::move(sealing);
+    co_await sealOne(QDir(folder).filePath(name), id);
   }
 }
 
@@ -75,8 +74,7 @@ QCoro::Task<void> ConfigAtRestMigration::sealOne(QString plainFile, std::string 
       // A sealed file that opens is the newer copy: the plaintext is only a leftover. One that
       // does not open is no copy at all, so the plaintext is sealed over it, unless the key is
       // what is missing.
-      auto opening = cipher_->openSealedConfig(readFileBytes(sealedFile), id);
-      const auto opened = co_await std::move(opening);
+      const auto opened = co_await cipher_->openSealedConfig(readFileBytes(sealedFile), id);
       if (opened) {
         removeFile(plainFile);
         reached("plaintext removed", id);
@@ -87,13 +85,11 @@ QCoro::Task<void> ConfigAtRestMigration::sealOne(QString plainFile, std::string 
     }
     const QByteArray plain = readFileBytes(plainFile);
     const std::string text(plain.constData(), static_cast<std::size_t>(plain.size()));
-    auto sealing = cipher_->sealConfig(text, id);
-    const QByteArray sealed = co_await std::move(sealing);
+    const QByteArray sealed = co_await cipher_->sealConfig(text, id);
     replaceFileContent(sealedFile, sealed);
     reached("sealed file written", id);
     // The plaintext is the only other copy: it goes only once the sealed file opens again.
-    auto reopening = cipher_->openSealedConfig(readFileBytes(sealedFile), id);
-    const auto reopened = co_await std::move(reopening);
+    const auto reopened = co_await cipher_->openSealedConfig(readFileBytes(sealedFile), id);
     if (!reopened || *reopened != text) {
       removeFile(sealedFile);
       throw SealVerificationError();

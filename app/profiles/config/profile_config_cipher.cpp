@@ -17,8 +17,7 @@ ConfigCipherException::ConfigCipherException(ConfigCipherRejection rejection)
       rejection_(rejection) {}
 
 QCoro::Task<QByteArray> ProfileConfigCipher::sealConfig(std::string text, std::string stem) {
-  auto getting = keys_->key();
-  std::optional<foundation::SecretBytes> key = co_await std::move(getting);
+  std::optional<foundation::SecretBytes> key = co_await keys_->key();
   if (!key) throw ConfigCipherException(ConfigCipherRejection::keyUnavailable);
   const QByteArray nonce = foundation::secureRandomBytes(foundation::kAesGcmNonceSize);
   QByteArray sealed;
@@ -33,8 +32,7 @@ QCoro::Task<QByteArray> ProfileConfigCipher::sealConfig(std::string text, std::s
 QCoro::Task<std::expected<std::string, ConfigCipherRejection>>
 ProfileConfigCipher::openSealedConfig(QByteArray bytes, std::string stem) {
   using Result = std::expected<std::string, ConfigCipherRejection>;
-  auto getting = keys_->key();
-  std::optional<foundation::SecretBytes> key = co_await std::move(getting);
+  std::optional<foundation::SecretBytes> key = co_await keys_->key();
   // The key comes first: without it nothing about the file can be judged.
   if (!key) co_return Result(std::unexpected(ConfigCipherRejection::keyUnavailable));
   if (static_cast<std::size_t>(bytes.size()) < kSealedConfigMinimumSize)

@@ -13,8 +13,7 @@ foundation::FutureProvider<std::shared_ptr<ProfileRepository>> profileRepository
       auto repository = std::make_shared<ProfileRepository>(ref.read(profileDataSourceProvider),
                                                             ref.read(profilePathResolverProvider),
                                                             ref.read(profileConfigCipherProvider));
-      auto initialising = repository->initRepository();
-      auto ready = co_await std::move(initialising);
+      auto ready = co_await repository->initRepository();
       if (!ready) throw ProfileFailureException(ready.error());
       co_return repository;
     });

@@ -54,8 +54,7 @@ ProfileRepository::ProfileRepository(std::shared_ptr<ProfileDataSource> dataSour
 QCoro::Task<ProfileRepository::Done> ProfileRepository::initRepository() {
   try {
     ensureDirectory(paths_.configsDirectory());
-    auto reducing = reduceToSingleProfile();
-    co_await std::move(reducing);
+    co_await reduceToSingleProfile();
   } catch (...) {
     co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
   }
@@ -88,8 +87,7 @@ ProfileRepository::watchActiveProfile() {
 }
 
 QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileById(std::string id) {
-  auto reading = dataSource_->profileRowById(std::move(id));
-  const auto row = co_await std::move(reading);
+  const auto row = co_await dataSource_->profileRowById(std::move(id));
   if (!row) co_return std::nullopt;
   std::optional<ProfileEntity> profile(profileFromEntry(*row));
   co_return profile;
@@ -114,8 +112,7 @@ QCoro::Task<ProfileRepository::Result<std::string>> ProfileRepository::loadSeale
     co_return Out(std::unexpected(ProfileConfigUnreadable{}));
   }
   QByteArray bytes = readFileBytes(file);
-  auto opening = cipher_->openSealedConfig(std::move(bytes), stem);
-  auto opened = co_await std::move(opening);
+  auto opened = co_await cipher_->openSealedConfig(std::move(bytes), stem);
   if (opened) co_return Out(std::move(*opened));
   const auto rejection = opened.error();
   const bool keep = rejection == ConfigCipherRejection::keyUnavailable;
@@ -134,8 +131,7 @@ QCoro::Task<ProfileRepository::Result<std::string>> ProfileRepository::loadSeale
 
 QCoro::Task<ProfileRepository::Done> ProfileRepository::writeSealed(std::string stem, QString file,
                                                                     std::string config) {
-  auto sealing = cipher_->sealConfig(std::move(config), stem);
-  QByteArray sealed = co_await std::move(sealing);
+  QByteArray sealed = co_await cipher_->sealConfig(std::move(config), stem);
   ensureDirectory(QFileInfo(file).absolutePath());
   replaceFileContent(file, sealed);
   co_return Done();
@@ -144,15 +140,12 @@ QCoro::Task<ProfileRepository::Done> ProfileRepository::writeSealed(std::string 
 QCoro::Task<ProfileRepository::Done> ProfileRepository::storeProfile(
     std::string id, bool update, std::string config, ProfileEntriesCompanion companion) {
   try {
-    auto writing = writeSealed(id, paths_.sealedConfigFile(id), std::move(config));
-    co_await std::move(writing);
+    co_await writeSealed(id, paths_.sealedConfigFile(id), std::move(config));
     removeLegacyPlainConfig(id);
     if (update) {
-      auto updating = dataSource_->updateProfileRow(id, std::move(companion));
-      co_await std::move(updating);
+      co_await dataSource_->updateProfileRow(id, std::move(companion));
     } else {
-      auto inserting = dataSource_->insertProfileRow(std::move(companion));
-      co_await std::move(inserting);
+      co_await dataSource_->insertProfileRow(std::move(companion));
     }
   } catch (const ConfigCipherException&) {
     co_return Done(std::unexpected(ProfileConfigUnreadable{}));
@@ -165,10 +158,8 @@ QCoro::Task<ProfileRepository::Done> ProfileRepository::storeProfile(
 QCoro::Task<ProfileRepository::Done> ProfileRepository::storeStandbyConfig(std::string id,
                                                                            std::string config) {
   try {
-    auto writing =
-        writeSealed(ProfilePathResolver::slotStem(id, ConfigSlot::standby),
-                    paths_.configFileForSlot(id, ConfigSlot::standby), std::move(config));
-    co_await std::move(writing);
+    co_await writeSealed(ProfilePathResolver::slotStem(id, ConfigSlot::standby),
+                         paths_.configFileForSlot(id, ConfigSlot::standby), std::move(config));
     repositoryLogger().debug("standby config sealed for [" + id + "]");
   } catch (const ConfigCipherException&) {
     co_return Done(std::unexpected(ProfileConfigUnreadable{}));
@@ -181,8 +172,7 @@ QCoro::Task<ProfileRepository::Done> ProfileRepository::storeStandbyConfig(std::
 QCoro::Task<ProfileRepository::Done> ProfileRepository::deleteProfile(std::string id,
                                                                       bool makeFirstActive) {
   try {
-    auto deleting = dataSource_->deleteProfileRow(id, makeFirstActive);
-    co_await std::move(deleting);
+    co_await dataSource_->deleteProfileRow(id, makeFirstActive);
     deleteSealedConfigs(id);
   } catch (...) {
     co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
@@ -221,13 +211,11 @@ void ProfileRepository::removeLegacyPlainConfig(const std::string& id) {
 }
 
 QCoro::Task<void> ProfileRepository::reduceToSingleProfile() {
-  auto reading =
-      firstValueOf(dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::descending));
-  const std::vector<ProfileEntry> rows = co_await std::move(reading);
+  const std::vector<ProfileEntry> rows = co_await firstValueOf(
+      dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::descending));
   if (rows.size() == 1 && !rows.front().active) {
-    auto activating =
-        dataSource_->updateProfileRow(rows.front().id, ProfileEntriesCompanion{.active = true});
-    co_await std::move(activating);
+    co_await dataSource_->updateProfileRow(rows.front().id,
+                                           ProfileEntriesCompanion{.active = true});
     co_return;
   }
   if (rows.size() <= 1) co_return;
@@ -238,14 +226,11 @@ QCoro::Task<void> ProfileRepository::reduceToSingleProfile() {
                           " profiles to single-profile install; keeping [" + kept.id + "]");
   for (const auto& row : rows) {
     if (row.id == kept.id) continue;
-    auto deleting = dataSource_->deleteProfileRow(row.id, false);
-    co_await std::move(deleting);
+    co_await dataSource_->deleteProfileRow(row.id, false);
     deleteSealedConfigs(row.id);
   }
   if (!kept.active) {
-    auto activating =
-        dataSource_->updateProfileRow(kept.id, ProfileEntriesCompanion{.active = true});
-    co_await std::move(activating);
+    co_await dataSource_->updateProfileRow(kept.id, ProfileEntriesCompanion{.active = true});
   }
 }
 

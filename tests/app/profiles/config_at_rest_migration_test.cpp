@@ -72,6 +72,9 @@ class ConfigAtRestMigrationTest : public ::testing::Test {
 
 TEST_F(ConfigAtRestMigrationTest, LegacyConfigsAreSealedOrDroppedBesideTheirSealedCopy) {
   const auto sealedA = await(cipher().sealConfig("newer config of A", "A"));
+  // Run alone on a fresh keyring, that seal made the key and logged it; only the migration's own
+  // lines are checked below.
+  log_.clear();
   world_.write("A.enc", sealedA);
   world_.write("A.json", kLegacyConfig);
   world_.write("B.json", kLegacyConfig);

@@ -2,6 +2,7 @@
 
 #include "core/grpc/core_channel.h"
 #include "core/grpc/core_client.h"
+#include "core/grpc/grpc_error.h"
 #include "core/native/core_library.h"
 #include "directories/app_directories.h"
 #include "vesk/proto/debug_text.h"
@@ -89,7 +90,8 @@ QCoro::Task<std::string> CoreService::startCoreHost() {
         co_await probe.sayHello(hello, CoreCallOptions{.timeout = kHelloProbeTimeout});
     static_cast<void>(reply);
     answered = true;
-  } catch (...) {
+  } catch (const GrpcError&) {
+    // Refused, reset or past the deadline: no core answers there.
     answered = false;
   }
 

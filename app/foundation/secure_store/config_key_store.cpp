@@ -27,30 +27,34 @@ QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::key() {
 
 QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::load() {
   const auto logger = loggerFor(*this);
-  try {
-    std::optional<SecretBytes> stored = co_await readOrCreate();
-    if (!stored) co_return std::nullopt;
-    if (stored->size() != kConfigKeySize) {
-      // The stored value stays and nothing is remembered: the next request tries again.
-      logger.error("config key is " + std::to_string(stored->size()) + " bytes, expected 32");
-      co_return std::nullopt;
-    }
-    loaded_ = *stored;
-    co_return stored;
-  } catch (...) {
-    logger.error("config key unavailable (" + errorTypeName(std::current_exception()) + ")");
+  auto stored = co_await readOrCreate();
+  if (!stored) {
+    const auto typeName = std::visit([](const auto& f) { return f.kTypeName; }, stored.error());
+    logger.error("config key unavailable (" + std::string(typeName) + ")");
+    co_return std::nullopt;
   }
-  co_return std::nullopt;
+  if (!*stored) co_return std::nullopt;
+  if ((*stored)->size() != kConfigKeySize) {
+    // The stored value stays and nothing is remembered: the next request tries again.
+    logger.error("config key is " + std::to_string((*stored)->size()) + " bytes, expected 32");
+    co_return std::nullopt;
+  }
+  loaded_ = **stored;
+  co_return std::move(*stored);
 }
 
-QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::readOrCreate() {
-  std::optional<QString> text = co_await store_->read(QString::fromLatin1(kConfigKeyName));
-  if (!text || text->isEmpty()) {
-    std::optional<SecretBytes> made(co_await makeNewKey());
-    co_return made;
+QCoro::Task<std::expected<std::optional<SecretBytes>, ConfigKeyStore::KeyFailure>>
+ConfigKeyStore::readOrCreate() {
+  using Out = std::expected<std::optional<SecretBytes>, KeyFailure>;
+  auto text = co_await store_->read(QString::fromLatin1(kConfigKeyName));
+  if (!text) co_return Out(std::unexpected(std::move(text.error())));
+  if (!*text || (*text)->isEmpty()) {
+    auto made = co_await makeNewKey();
+    if (!made) co_return Out(std::unexpected(std::move(made.error())));
+    co_return Out(std::move(*made));
   }
-  QByteArray encoded = text->toLatin1();
-  wipeSecret(*text);
+  QByteArray encoded = (*text)->toLatin1();
+  wipeSecret(**text);
   auto decoded = QByteArray::fromBase64Encoding(
       encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   wipeSecret(encoded);
@@ -59,29 +63,25 @@ QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::readOrCreate() {
     // readable (a restored backup), so it is kept and no key is given.
     wipeSecret(decoded.decoded);
     loggerFor(*this).error("stored config key is not valid base64; keeping it");
-    co_return std::nullopt;
+    co_return Out(std::nullopt);
   }
-  std::optional<SecretBytes> bytes(SecretBytes::takeFrom(decoded.decoded));
-  co_return bytes;
+  co_return Out(SecretBytes::takeFrom(decoded.decoded));
 }
 
-QCoro::Task<SecretBytes> ConfigKeyStore::makeNewKey() {
-  SecretBytes made = secureRandomSecret(kConfigKeySize);
-  QByteArray raw(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
+QCoro::Task<std::expected<SecretBytes, ConfigKeyStore::KeyFailure>> ConfigKeyStore::makeNewKey() {
+  using Out = std::expected<SecretBytes, KeyFailure>;
+  auto made = secureRandomSecret(kConfigKeySize);
+  if (!made) co_return Out(std::unexpected(std::move(made.error())));
+  QByteArray raw(reinterpret_cast<const char*>(made->data()), static_cast<qsizetype>(made->size()));
   QByteArray encoded = raw.toBase64(QByteArray::Base64Encoding);
   wipeSecret(raw);
   QString text = QString::fromLatin1(encoded);
   wipeSecret(encoded);
-  std::exception_ptr failure;
-  try {
-    co_await store_->write(QString::fromLatin1(kConfigKeyName), text);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto written = co_await store_->write(QString::fromLatin1(kConfigKeyName), text);
   wipeSecret(text);
-  if (failure) std::rethrow_exception(failure);
+  if (!written) co_return Out(std::unexpected(std::move(written.error())));
   loggerFor(*this).info("generated a new per-install config key");
-  co_return made;
+  co_return Out(std::move(*made));
 }
 
 Provider<std::shared_ptr<ConfigKeyStore>> configKeyStoreProvider(

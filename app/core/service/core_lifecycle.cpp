@@ -108,7 +108,8 @@ Stream<CoreStatus> CoreService::watchStatus() {
     }
     try {
       self->listenCoreStatus(self->clientHolder_.background());
-    } catch (...) {
+    } catch (const CoreClientNotInitialized&) {
+      // No core was set up yet: the watcher learns it as the stream's error.
       if (out.onError) out.onError(std::current_exception());
       return {};
     }
@@ -197,8 +198,9 @@ QCoro::Task<CoreResult> CoreService::stopCore() {
       failure = error.message().empty() ? std::string("failed to stop core: ") + error.what()
                                         : error.message();
     }
-  } catch (...) {
-    logger_.error("failed to stop bg core: " + foundation::errorText(std::current_exception()));
+  } catch (const std::exception& error) {
+    // No client yet, for one: nothing runs that could be stopped.
+    logger_.error(std::string("failed to stop bg core: ") + error.what());
   }
   publishStatus(CoreStopped{});
   if (!failure.empty()) co_return std::unexpected(std::move(failure));

@@ -6,13 +6,8 @@ namespace vesk::foundation {
 
 std::string errorText(std::exception_ptr error) {
   if (!error) return "null";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  if (const auto* known = exceptionAs<std::exception>(error)) return known->what();
+  return "unknown error";
 }
 
 }  // namespace vesk::foundation

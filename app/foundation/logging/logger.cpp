@@ -99,13 +99,8 @@ LogLevel currentMinimumLevel() {
 
 std::string errorTypeName(std::exception_ptr error) {
   if (!error) return "null";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return classNameOf(typeid(e));
-  } catch (...) {
-    return "unknown";
-  }
+  if (const auto* known = exceptionAs<std::exception>(error)) return classNameOf(typeid(*known));
+  return "unknown";
 }
 
 }  // namespace vesk::foundation

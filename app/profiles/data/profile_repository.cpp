@@ -37,25 +37,17 @@ foundation::Stream<std::expected<V, ProfileFailure>> asResults(
     const foundation::Stream<T>& source, Fn map,
     std::function<void(std::exception_ptr)> onFailure = {}) {
   using Out = std::expected<V, ProfileFailure>;
+  const auto mapped = mapOrFail(source, [map](const T& value) { return Out(map(value)); });
   return foundation::Stream<Out>(
-      [source, map, onFailure](foundation::StreamHandlers<Out> out) -> foundation::Subscription {
+      [mapped, onFailure](foundation::StreamHandlers<Out> out) -> foundation::Subscription {
         auto onData = out.onData;
-        auto fail = [onData, onFailure](std::exception_ptr error) {
-          if (onFailure) onFailure(error);
-          if (onData) onData(Out(std::unexpected(profileFailureOf(error))));
-        };
-        return source.listen(
-            [onData, fail, map](const T& value) {
-              std::optional<Out> mapped;
-              try {
-                mapped.emplace(map(value));
-              } catch (...) {
-                fail(std::current_exception());
-                return;
-              }
-              if (onData) onData(*mapped);
+        return mapped.listen(
+            onData,
+            [onData, onFailure](std::exception_ptr error) {
+              if (onFailure) onFailure(error);
+              if (onData) onData(Out(std::unexpected(profileFailureOf(error))));
             },
-            fail, out.onDone);
+            out.onDone);
       });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <coroutine>
 #include <cstdint>
@@ -43,51 +44,79 @@ struct JobSlot {
   std::exception_ptr error;
 };
 
-// Suspends a coroutine while one job runs on the worker; it resumes on the UI thread.
+// How long a statement of an open transaction is awaited in place before its issuer goes back
+// to the event loop: longer than a statement that touches a few rows takes.
+inline constexpr std::chrono::microseconds kInPlaceWait{500};
+
+// Suspends a coroutine while one job runs on the worker; it resumes on the UI thread. A
+// statement of an open transaction is awaited in place (see Handoff) and mostly does not
+// suspend at all.
 template <class T>
 class JobAwaiter {
  public:
+  using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+
   JobAwaiter(std::shared_ptr<DatabaseCore> core, std::uint64_t tag, DatabaseCore::JobKind kind,
              std::uint64_t transaction, std::function<T(Connection&)> work)
       : core_(std::move(core)),
         tag_(tag),
         kind_(kind),
         transaction_(transaction),
-        work_(std::move(work)),
-        slot_(std::make_shared<JobSlot<T>>()) {}
+        work_(std::move(work)) {}
+  JobAwaiter(const JobAwaiter&) = delete;
+  JobAwaiter& operator=(const JobAwaiter&) = delete;
 
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) {
-    auto slot = slot_;
-    DatabaseCore::Work work;
-    if (work_) {
-      work = [slot, work = std::move(work_)](Connection& connection) {
-        if constexpr (std::is_void_v<T>) {
-          work(connection);
-          slot->value.emplace(true);
-        } else {
-          slot->value.emplace(work(connection));
-        }
-      };
+  bool await_suspend(std::coroutine_handle<> handle) {
+    if (tag_ != 0 && kind_ == DatabaseCore::JobKind::statement) {
+      // The worker runs the work through this awaiter, which lives until the statement has run:
+      // its coroutine waits here, or stays suspended until the statement resumes it.
+      core_->submitInPlace(
+          tag_, [this](Connection& connection) { value_.emplace(call(work_, connection)); },
+          handoff_);
+      if (handoff_.waitFor(kInPlaceWait)) return false;
+      return handoff_.park(handle);
     }
+    auto slot = std::make_shared<JobSlot<T>>();
+    slot_ = slot;
+    DatabaseCore::Work work;
+    if (work_)
+      work = [slot, work = std::move(work_)](Connection& connection) {
+        slot->value.emplace(call(work, connection));
+      };
     core_->submit(tag_, kind_, transaction_, std::move(work),
                   [slot, handle](std::exception_ptr error) {
                     slot->error = error;
                     handle.resume();
                   });
+    return true;
   }
   T await_resume() {
-    if (slot_->error) std::rethrow_exception(slot_->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*slot_->value);
+    const std::exception_ptr& error = slot_ ? slot_->error : handoff_.error();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(slot_ ? *slot_->value : *value_);
   }
 
  private:
+  static Stored call(const std::function<T(Connection&)>& work, Connection& connection) {
+    if constexpr (std::is_void_v<T>) {
+      work(connection);
+      return true;
+    } else {
+      return work(connection);
+    }
+  }
+
   std::shared_ptr<DatabaseCore> core_;
   std::uint64_t tag_;
   DatabaseCore::JobKind kind_;
   std::uint64_t transaction_;
   std::function<T(Connection&)> work_;
+  // Awaited through the event loop.
   std::shared_ptr<JobSlot<T>> slot_;
+  // Awaited in place.
+  Handoff handoff_;
+  std::optional<Stored> value_;
 };
 
 // One listener's watched query: runs at once, then again after each committed write to its

@@ -23,15 +23,6 @@ QCoro::Task<std::vector<SqlRow>> DatabaseExecutor::customSelect(std::string sql,
       });
 }
 
-Stream<std::vector<SqlRow>> DatabaseExecutor::watchCustomSelect(std::string sql,
-                                                                std::vector<SqlValue> params,
-                                                                TableSet readsFrom) {
-  return watchWith<std::vector<SqlRow>>(
-      std::move(readsFrom), [sql = std::move(sql), params = std::move(params)](Connection& c) {
-        return c.query(sql, params);
-      });
-}
-
 QCoro::Task<void> DatabaseExecutor::rollbackQuietly(std::shared_ptr<detail::DatabaseCore> core,
                                                     std::uint64_t transaction) {
   try {

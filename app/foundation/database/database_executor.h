@@ -325,9 +325,6 @@ class DatabaseExecutor {
 
   QCoro::Task<void> customStatement(std::string sql, std::vector<SqlValue> params = {});
   QCoro::Task<std::vector<SqlRow>> customSelect(std::string sql, std::vector<SqlValue> params = {});
-  // Runs again after each committed write to one of `readsFrom`.
-  Stream<std::vector<SqlRow>> watchCustomSelect(std::string sql, std::vector<SqlValue> params,
-                                                TableSet readsFrom);
 
   // ---- transactions -------------------------------------------------------------------------
 

@@ -97,10 +97,4 @@ LogLevel currentMinimumLevel() {
   return s.options.minimumLevel;
 }
 
-std::string errorTypeName(std::exception_ptr error) {
-  if (!error) return "null";
-  if (const auto* known = exceptionAs<std::exception>(error)) return classNameOf(typeid(*known));
-  return "unknown";
-}
-
 }  // namespace vesk::foundation

@@ -66,7 +66,4 @@ void applyRuntimeLogLevel();
 // The level records must reach now.
 LogLevel currentMinimumLevel();
 
-// The class name of the exception behind `error` ("unknown" for types that are no std::exception).
-std::string errorTypeName(std::exception_ptr error);
-
 }  // namespace vesk::foundation

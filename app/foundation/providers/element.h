@@ -74,7 +74,6 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   Ref& ref() { return ref_; }
   bool isDisposed() const { return disposed_; }
   bool isDirty() const { return dirty_; }
-  bool isBuilt() const { return built_; }
   std::uint64_t generation() const { return generation_; }
 
   // Builds on first use and again after an invalidation.

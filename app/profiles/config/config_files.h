@@ -22,8 +22,7 @@ struct FileSystemError {
 // errors to ProfileFailure.unexpected).
 class FileSystemException : public std::runtime_error {
  public:
-  explicit FileSystemException(const FileSystemError& error)
-      : std::runtime_error(error.message) {}
+  explicit FileSystemException(const FileSystemError& error) : std::runtime_error(error.message) {}
 };
 
 template <class T>

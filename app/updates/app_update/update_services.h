@@ -5,7 +5,8 @@
 
 namespace vesk::updates {
 
-// The periodic app-update check, alive while a profile exists.
+// Not built yet: the periodic app-update check. A placeholder, kept alive by the root view while
+// a profile exists, that does nothing; its own issue builds it.
 class AppUpdateChecker : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }

@@ -4,8 +4,10 @@
 #include "core/grpc/core_client.h"
 #include "core/grpc/grpc_error.h"
 #include "core/native/core_library.h"
+#include "core/service/core_restart_signal.h"
 #include "directories/app_directories.h"
 #include "vesk/proto/debug_text.h"
+#include "providers/providers.h"
 
 namespace vesk::core {
 

@@ -23,7 +23,7 @@
 #include "core/service/core_status.h"
 #include "logging/logger.h"
 #include "ncore.pb.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 
 namespace vesk::core {

@@ -4,6 +4,7 @@
 
 #include "http/trusted_authorities.h"
 #include "logging/logger.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 

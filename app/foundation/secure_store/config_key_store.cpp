@@ -4,6 +4,7 @@
 
 #include "logging/logger.h"
 #include "secure_store/secure_random.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 

@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "async/wait_list.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "secure_store/secret_bytes.h"
 #include "secure_store/secure_random.h"
 #include "secure_store/secure_store.h"

@@ -2,6 +2,7 @@
 
 #include "vesk/plugins/plugin_lookup.h"
 #include "vesk/plugins/plugin_names.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "vesk/plugins/secure_storage.h"
 
 namespace vesk::foundation {

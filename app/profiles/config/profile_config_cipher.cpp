@@ -2,6 +2,7 @@
 
 #include "secure_store/aes_gcm.h"
 #include "secure_store/secure_random.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {

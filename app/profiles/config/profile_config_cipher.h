@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 #include "secure_store/config_key_store.h"
 

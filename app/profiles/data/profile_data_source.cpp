@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "logging/logger.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {

@@ -3,6 +3,7 @@
 #include "logging/logger.h"
 #include "profiles/data/stream_values.h"
 #include "profiles/model/profile_mapping.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 

@@ -1,4 +1,5 @@
 #include "updates/app_update/update_services.h"
+#include "providers/providers.h"
 
 namespace vesk::updates {
 

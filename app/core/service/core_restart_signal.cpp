@@ -1,4 +1,4 @@
-#include "core/service/core_status.h"
+#include "core/service/core_restart_signal.h"
 
 namespace vesk::core {
 

@@ -88,6 +88,7 @@ std::optional<Launch> launch(const std::string& program, const std::string& home
                                                            ? std::getenv("QT_QPA_PLATFORM")
                                                            : "offscreen"));
   std::vector<char*> environment;
+  environment.reserve(variables.size() + 1);
   for (auto& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
 

@@ -6,8 +6,8 @@
 #include "core/native/core_library.h"
 #include "core/service/core_restart_signal.h"
 #include "directories/app_directories.h"
-#include "vesk/proto/debug_text.h"
 #include "providers/providers.h"
+#include "vesk/proto/debug_text.h"
 
 namespace vesk::core {
 

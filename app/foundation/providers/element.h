@@ -169,7 +169,8 @@ class Element : public ElementBase {
     }
     std::optional<S> previous = std::exchange(state_, std::move(next));
     buildError_ = nullptr;
-    notifyChanged(previous ? &*previous : nullptr, &*state_);
+    notifyChanged(previous ? static_cast<const void*>(&*previous) : nullptr,
+                  static_cast<const void*>(&*state_));
   }
 
  protected:

@@ -3,15 +3,19 @@
 #include <string>
 
 #include "logging/logger.h"
-#include "secure_store/secure_random.h"
 #include "providers/providers.h"
+#include "secure_store/secure_random.h"
 
 namespace vesk::foundation {
 
 QCoro::Task<std::optional<SecretBytes>> ConfigKeyStore::key() {
   // Kept alive while the key is loading, when it is shared at all.
   auto self = weak_from_this().lock();
-  if (loaded_) co_return std::optional<SecretBytes>(*loaded_);
+  if (loaded_) {
+    // A copy: QCoro moves from what a co_return names, and the member must stay.
+    std::optional<SecretBytes> copy = loaded_;
+    co_return copy;
+  }
   if (auto load = pending_) {
     while (!load->done) co_await load->waiters.wait();
     co_return std::optional<SecretBytes>(load->key);

@@ -1,8 +1,8 @@
 #include "secure_store/secure_store.h"
 
+#include "providers/providers.h"
 #include "vesk/plugins/plugin_lookup.h"
 #include "vesk/plugins/plugin_names.h"
-#include "providers/providers.h"
 
 namespace vesk::foundation {
 namespace {

@@ -1,8 +1,8 @@
 #include "profiles/config/profile_config_cipher.h"
 
+#include "providers/providers.h"
 #include "secure_store/aes_gcm.h"
 #include "secure_store/secure_random.h"
-#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {
@@ -49,8 +49,8 @@ QCoro::Task<std::expected<std::string, SealedConfigFailure>> ProfileConfigCipher
   if (static_cast<unsigned char>(bytes.at(0)) != kSealedConfigVersion)
     co_return Result(std::unexpected(ConfigCipherRejection::unsupportedVersion));
   const auto nonceSize = static_cast<qsizetype>(foundation::kAesGcmNonceSize);
-  const auto plain = foundation::aesGcmOpen(*key, bytes.mid(1, nonceSize),
-                                            bytes.mid(1 + nonceSize), bytesOf(stem));
+  const auto plain = foundation::aesGcmOpen(*key, bytes.mid(1, nonceSize), bytes.mid(1 + nonceSize),
+                                            bytesOf(stem));
   if (!plain) {
     // Only bytes that fail their tag are the file's fault; a cipher that cannot run is not.
     if (const auto* fault = std::get_if<foundation::AesGcmCipherFailed>(&plain.error()))

@@ -4,8 +4,6 @@
 
 namespace vesk::profiles {
 
-using foundation::textOf;
-
 const std::string& profileId(const ProfileEntity& profile) {
   return std::visit([](const auto& p) -> const std::string& { return p.id; }, profile);
 }

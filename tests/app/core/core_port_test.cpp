@@ -13,7 +13,6 @@ namespace vesk::core::testing {
 namespace {
 
 using vesk::testing::await;
-using vesk::testing::spinUntil;
 
 TEST(CorePortTest, TheProvidedServiceRunsTheCoreOnItsFixedPort) {
   vesk::testing::CapturedLog log;

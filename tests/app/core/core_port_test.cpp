@@ -13,6 +13,7 @@ namespace vesk::core::testing {
 namespace {
 
 using vesk::testing::await;
+using vesk::testing::spinUntil;
 
 TEST(CorePortTest, TheProvidedServiceRunsTheCoreOnItsFixedPort) {
   vesk::testing::CapturedLog log;

@@ -110,11 +110,11 @@ class LoginNotifierTest : public profiles::test::FetchTest {
     return world_->container().read(loginNotifierProvider);
   }
   std::optional<std::string> storedToken() {
-    const auto token = await(testing::realSecureStore()->read(kSessionTokenKey));
+    const auto token = await(testing::realSecureStore()->read(kSessionTokenKey)).value();
     return token ? std::optional(token->toStdString()) : std::nullopt;
   }
   std::optional<std::string> storedUserId() {
-    const auto id = await(testing::realSecureStore()->read(kUserIdKey));
+    const auto id = await(testing::realSecureStore()->read(kUserIdKey)).value();
     return id ? std::optional(id->toStdString()) : std::nullopt;
   }
   std::vector<std::string> issuedTokens() {

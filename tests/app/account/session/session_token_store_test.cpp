@@ -20,7 +20,7 @@ class SessionTokenStoreTest : public ::testing::Test {
     if (testing::insidePrivateKeyring()) await(store.clearSessionCredentials());
   }
   std::optional<QString> stored(const char* key) {
-    return await(testing::realSecureStore()->read(key));
+    return await(testing::realSecureStore()->read(key)).value();
   }
 
   testing::AuditedLog log;

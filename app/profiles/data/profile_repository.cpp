@@ -99,8 +99,7 @@ QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileById(std::st
 }
 
 QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileByUrl(std::string url) {
-  auto reading = dataSource_->profileRowByUrl(std::move(url));
-  const auto row = co_await std::move(reading);
+  const auto row = co_await dataSource_->profileRowByUrl(std::move(url));
   if (!row) co_return std::nullopt;
   std::optional<ProfileEntity> profile(profileFromEntry(*row));
   co_return profile;

@@ -1,4 +1,5 @@
 #include "account/session/session_token_store.h"
+#include "providers/providers.h"
 
 #include <type_traits>
 

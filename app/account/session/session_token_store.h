@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "secure_store/secure_store.h"
 
 namespace vesk::account {

@@ -12,6 +12,7 @@
 #include "profiles/links/import_link.h"
 #include "profiles/model/profile_failure.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {

@@ -11,6 +11,7 @@
 #include "profiles/fetch/subscription_verdict.h"
 #include "profiles/links/import_link.h"
 #include "profiles/links/link_address.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {

@@ -9,6 +9,7 @@
 #include "profiles/model/profile_mapping.h"
 #include "profiles/parse/populate_headers.h"
 #include "profiles/parse/subscription_response.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {

@@ -1,6 +1,7 @@
 #include "profiles/parse/config_validator.h"
 
 #include "core/grpc/core_client.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 QCoro::Task<std::expected<std::string, ProfileFailure>> ConfigValidator::validateConfig(

@@ -3,6 +3,7 @@
 #include "account/session/session_token_store.h"
 #include "keyring_support.h"
 #include "log_audit.h"
+#include "providers/providers.h"
 
 namespace vesk::account {
 namespace {

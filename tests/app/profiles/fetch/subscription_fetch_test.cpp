@@ -7,6 +7,7 @@
 #include "fetch_test_support.h"
 #include "profiles/model/profile_mapping.h"
 
+#include "providers/providers.h"
 #include "qt_printers.h"
 
 namespace vesk::profiles {

@@ -16,7 +16,6 @@ namespace vesk::standin {
 namespace {
 
 using account::AuthApiClient;
-using account::AuthApiException;
 using account::test::failureOf;
 using vesk::testing::await;
 using Json = nlohmann::ordered_json;

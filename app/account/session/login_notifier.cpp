@@ -38,7 +38,7 @@ LoginState LoginNotifier::build() {
 }
 
 void LoginNotifier::finish(LoginState state) {
-  if (mounted()) setState(std::move(state));
+  if (mounted()) setState(state);
 }
 
 QCoro::Task<void> LoginNotifier::login(std::string email, std::string password,

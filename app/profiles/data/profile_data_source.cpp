@@ -79,8 +79,7 @@ QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowById(std::
 
 QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowByUrl(std::string url) {
   const auto& table = db_->profileEntries;
-  auto rows = co_await db_->select(
-      table, SelectQuery{.where = table.url.equals(std::move(url)), .limit = 1});
+  auto rows = co_await db_->select(table, SelectQuery{.where = table.url.equals(url), .limit = 1});
   if (rows.empty()) co_return std::nullopt;
   std::optional<ProfileEntry> row(std::move(rows.front()));
   co_return row;

@@ -201,6 +201,7 @@ QCoro::Task<std::string> ProfileParser::expandNestedLinks(std::string body,
     }
   };
   std::vector<QCoro::Task<void>> workers;
+  workers.reserve(static_cast<std::size_t>(std::max(limits_.nestedWorkers, 0)));
   for (int i = 0; i < limits_.nestedWorkers; ++i)
     workers.push_back(worker(this, expansion, cancel));
   for (auto& running : workers) co_await std::move(running);

@@ -48,15 +48,15 @@ class LoginNotifierTest : public profiles::test::FetchTest {
   void SetUp() override {
     FetchTest::SetUp();
     testing::rememberSecret(kPassword);
-    await(testing::realSecureStore()->remove(kSessionTokenKey));
-    await(testing::realSecureStore()->remove(kUserIdKey));
+    static_cast<void>(await(testing::realSecureStore()->remove(kSessionTokenKey)));
+    static_cast<void>(await(testing::realSecureStore()->remove(kUserIdKey)));
   }
   void TearDown() override {
     // The tokens the service issued, for the audit, then a keyring without them.
     if (const auto token = storedToken()) testing::rememberSecret(*token);
     for (const auto& token : issuedTokens()) testing::rememberSecret(token);
-    await(testing::realSecureStore()->remove(kSessionTokenKey));
-    await(testing::realSecureStore()->remove(kUserIdKey));
+    static_cast<void>(await(testing::realSecureStore()->remove(kSessionTokenKey)));
+    static_cast<void>(await(testing::realSecureStore()->remove(kUserIdKey)));
     listening_.clear();
     world_.reset();
     FetchTest::TearDown();

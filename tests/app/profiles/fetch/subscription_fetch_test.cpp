@@ -13,7 +13,6 @@
 namespace vesk::profiles {
 namespace {
 
-using foundation::LogLevel;
 using test::FetchWorld;
 using test::Json;
 using test::subscriptions;

@@ -137,22 +137,19 @@ struct Figures {
   double idleMiB;
 };
 
-// `launches` launches; `fresh` gives each its own new data folder, else all share one that has
-// started once already.
-std::optional<Figures> measure(const std::string& program, int launches, bool fresh) {
-  QTemporaryDir shared;
-  if (!fresh && !launch(program, shared.path().toStdString())) return std::nullopt;
-  std::vector<double> frames, peaks, idles;
-  for (int i = 0; i < launches; ++i) {
-    QTemporaryDir own;
-    const auto figures = launch(program, (fresh ? own : shared).path().toStdString());
-    if (!figures) return std::nullopt;
-    frames.push_back(figures->firstFrameMs);
-    peaks.push_back(figures->peakMiB);
-    idles.push_back(figures->idleMiB);
+// The figures of a series of launches: their medians.
+class Series {
+ public:
+  void add(const Launch& launch) {
+    frames_.push_back(launch.firstFrameMs);
+    peaks_.push_back(launch.peakMiB);
+    idles_.push_back(launch.idleMiB);
   }
-  return Figures{median(frames), median(peaks), median(idles)};
-}
+  Figures medians() const { return Figures{median(frames_), median(peaks_), median(idles_)}; }
+
+ private:
+  std::vector<double> frames_, peaks_, idles_;
+};
 
 void printRow(const char* what, const Figures& figures, const Figures& floor) {
   std::printf("  %-22s %7.1f ms %5.2fx   peak %6.1f MiB %5.2fx   idle %6.1f MiB %5.2fx\n", what,
@@ -165,19 +162,36 @@ void printRow(const char* what, const Figures& figures, const Figures& floor) {
 int main(int argc, char** argv) {
   const int launches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string app = QDir(VESK_BIN_DIR).filePath("VeskVPN").toStdString();
-  const auto floor = measure(VESK_BENCH_EMPTY_WINDOW, launches, true);
-  const auto warm = measure(app, launches, false);
-  const auto first = measure(app, launches, true);
-  if (!floor || !warm || !first) {
-    std::fprintf(stderr, "a launch showed no first frame within %d s\n", kFrameTimeoutMs / 1000);
+  // The warm starts share a data folder that has started once.
+  QTemporaryDir warmHome;
+  if (!launch(app, warmHome.path().toStdString())) {
+    std::fprintf(stderr, "the app showed no first frame within %d s\n", kFrameTimeoutMs / 1000);
     return 1;
   }
-  std::printf("startup: medians of %d launches; first frame from launch, memory 5 s after it\n",
-              launches);
+  // The three take turns, so that what else the machine does weighs on each alike.
+  Series floor, warm, first;
+  for (int i = 0; i < launches; ++i) {
+    QTemporaryDir floorHome, firstHome;
+    const auto floorLaunch = launch(VESK_BENCH_EMPTY_WINDOW, floorHome.path().toStdString());
+    const auto warmLaunch = launch(app, warmHome.path().toStdString());
+    const auto firstLaunch = launch(app, firstHome.path().toStdString());
+    if (!floorLaunch || !warmLaunch || !firstLaunch) {
+      std::fprintf(stderr, "a launch showed no first frame within %d s\n", kFrameTimeoutMs / 1000);
+      return 1;
+    }
+    floor.add(*floorLaunch);
+    warm.add(*warmLaunch);
+    first.add(*firstLaunch);
+  }
+  const auto base = floor.medians();
+  std::printf(
+      "startup: medians of %d launches each, in turns; first frame from launch, memory 5 s "
+      "after it\n",
+      launches);
   std::printf("  %-22s %7.1f ms          peak %6.1f MiB          idle %6.1f MiB\n",
-              "empty Qt Quick window", floor->firstFrameMs, floor->peakMiB, floor->idleMiB);
-  printRow("app, warm start", *warm, *floor);
-  printRow("app, first start", *first, *floor);
+              "empty Qt Quick window", base.firstFrameMs, base.peakMiB, base.idleMiB);
+  printRow("app, warm start", warm.medians(), base);
+  printRow("app, first start", first.medians(), base);
   std::printf("  targets: first frame within 4x the floor, memory within 2x\n");
   return 0;
 }

@@ -75,6 +75,7 @@ class Listeners {
     }
     thread_ = std::jthread([this](std::stop_token stop) {
       std::vector<pollfd> polled;
+      polled.reserve(fds_.size());
       for (int fd : fds_) polled.push_back({fd, POLLIN, 0});
       while (!stop.stop_requested()) {
         if (::poll(polled.data(), polled.size(), 20) <= 0) continue;
@@ -115,7 +116,8 @@ RawFigures rawConnects(const Listeners& listeners, int count) {
     if (fd < 0) fail("out of descriptors for the raw connects");
     started.push_back(Clock::now());
     const auto& address = listeners.address(i);
-    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // Non-blocking: the connect is under way, which is all this needs.
+    static_cast<void>(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
     polled.push_back({fd, POLLOUT, 0});
   }
   RawFigures figures;
@@ -147,7 +149,10 @@ std::string token() {
 std::uint16_t freePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return 0;
+  }
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);

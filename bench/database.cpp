@@ -1,4 +1,6 @@
-// Prints how fast the app database takes writes and how soon a watched query sees a commit.
+// Prints how fast the app database takes writes and how soon a watched query sees a commit, and
+// the rows of one transaction against raw SQLite doing the same inserts in the same run (target:
+// under 3x per row).
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "database/app_database.h"
+#include "database/expression.h"
 
 namespace {
 
@@ -48,9 +51,61 @@ double percentile(std::vector<double> samples, double p) {
   return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
 }
 
-QCoro::Task<void> run(AppDatabase& db) {
+// The floor: raw SQLite given the same records. One statement prepared once, each record turned
+// into its column values and bound, in one transaction, in a file of its own with the same schema
+// and SQLite's same defaults.
+double rawTransactionMillis(const QString& file, const std::string& createTable, int first,
+                            int rows) {
+  const auto exec = [](sqlite3* db, const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
+  };
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+    throw std::runtime_error("cannot open the raw database");
+  exec(db, createTable);
+  const auto sql = insertStatement(ProfileEntriesTable::kTableName,
+                                   ProfileEntriesTable::columnValues(profile(first)))
+                       .sql;
+  const auto start = Clock::now();
+  exec(db, "BEGIN");
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db));
+  for (int row = first; row < first + rows; ++row) {
+    const auto columns = ProfileEntriesTable::columnValues(profile(row));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const int index = static_cast<int>(i + 1);
+      std::visit(
+          [&](const auto& value) {
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, std::nullptr_t>)
+              sqlite3_bind_null(insert, index);
+            else if constexpr (std::is_same_v<V, std::int64_t>)
+              sqlite3_bind_int64(insert, index, value);
+            else if constexpr (std::is_same_v<V, double>)
+              sqlite3_bind_double(insert, index, value);
+            else
+              sqlite3_bind_text(insert, index, value.data(), static_cast<int>(value.size()),
+                                SQLITE_STATIC);
+          },
+          columns[i].second);
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+  }
+  sqlite3_finalize(insert);
+  exec(db, "COMMIT");
+  const double millis = millisSince(start);
+  sqlite3_close(db);
+  return millis;
+}
+
+QCoro::Task<void> run(AppDatabase& db, const QString& folder) {
   constexpr int kSingle = 2000;
   constexpr int kBatch = 20000;
+  constexpr int kRounds = 3;
   constexpr int kSamples = 300;
   const auto& table = db.profileEntries;
 
@@ -60,11 +115,28 @@ QCoro::Task<void> run(AppDatabase& db) {
   for (int i = 0; i < kSingle; ++i) co_await db.insert(table, profile(i));
   printRate("insert, one statement each", kSingle, millisSince(start));
 
-  start = Clock::now();
-  co_await db.transaction([&](DatabaseExecutor& tx) -> QCoro::Task<void> {
-    for (int i = kSingle; i < kSingle + kBatch; ++i) co_await tx.insert(table, profile(i));
-  });
-  printRate("insert, all in one transaction", kBatch, millisSince(start));
+  // The transaction and its floor take turns, three rounds each; the medians are compared.
+  const auto schema = co_await db.customSelect(
+      "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'profile_entries'");
+  std::vector<double> transactionMillis;
+  std::vector<double> rawMillis;
+  int next = kSingle;
+  for (int round = 0; round < kRounds; ++round, next += kBatch) {
+    start = Clock::now();
+    co_await db.transaction([&](DatabaseExecutor& tx) -> QCoro::Task<void> {
+      for (int i = next; i < next + kBatch; ++i) co_await tx.insert(table, profile(i));
+    });
+    transactionMillis.push_back(millisSince(start));
+    rawMillis.push_back(
+        rawTransactionMillis(QDir(folder).filePath("raw" + QString::number(round) + ".sqlite"),
+                             schema.at(0).readText("sql"), next, kBatch));
+  }
+  const double transaction = percentile(transactionMillis, 0.5);
+  const double raw = percentile(rawMillis, 0.5);
+  printRate("insert, all in one transaction", kBatch, transaction);
+  printRate("raw SQLite, same inserts, one transaction", kBatch, raw);
+  std::printf("%-38s %.2fx per row (target under 3x; medians of %d rounds)\n",
+              "transaction against raw SQLite", transaction / raw, kRounds);
 
   start = Clock::now();
   const auto rows = co_await db.select(table);
@@ -84,7 +156,7 @@ QCoro::Task<void> run(AppDatabase& db) {
   for (int i = 0; i < kSamples; ++i) {
     const std::int64_t expected = delivered + 1;
     const auto issued = Clock::now();
-    co_await db.insert(table, profile(kSingle + kBatch + i));
+    co_await db.insert(table, profile(next + i));
     const auto committed = Clock::now();
     while (delivered != expected) co_await QCoro::sleepFor(0ms);
     afterCommit.push_back(
@@ -113,7 +185,7 @@ int main(int argc, char** argv) {
   int status = 0;
   auto bench = [&]() -> QCoro::Task<void> {
     try {
-      co_await run(db);
+      co_await run(db, support);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "bench failed: %s\n", error.what());
       status = 1;

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include <openssl/evp.h>
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QTimer>
-#include <openssl/evp.h>
 
 #include "account/client/pow_solver.h"
 
@@ -86,7 +86,8 @@ QCoro::Task<void> workerRun(double rate) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::printf("proof-of-work bench: %d challenges of %d bits, one core\n", kChallenges, kDifficulty);
+  std::printf("proof-of-work bench: %d challenges of %d bits, one core\n", kChallenges,
+              kDifficulty);
   std::uint64_t checksum = 0;
   solverRun(checksum);  // warm-up
   const Run solver = solverRun(checksum);

@@ -32,6 +32,7 @@
 #include "profiles/fetch/subscription_fetcher.h"
 #include "profiles/model/profile_mapping.h"
 #include "profiles/parse/subscription_response.h"
+#include "providers/providers.h"
 #include "secure_store/config_key_store.h"
 #include "testing/standin_process.h"
 

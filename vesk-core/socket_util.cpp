@@ -129,7 +129,7 @@ std::expected<UniqueFd, std::string> connectTcp(const std::string& host, std::ui
 std::expected<UniqueFd, std::string> listenTcp(const std::string& host, std::uint16_t port) {
   auto addresses = resolve(host, port, AI_PASSIVE | AI_NUMERICSERV);
   if (!addresses) return std::unexpected(addresses.error());
-  const addrinfo& a = *addresses->get();
+  const addrinfo& a = **addresses;
   UniqueFd fd(socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC, a.ai_protocol));
   if (!fd) return std::unexpected(errnoText());
   // Rebinding over our own closed connections is fine; sharing a listening port is not.

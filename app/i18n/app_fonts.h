@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "i18n/app_locale.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::i18n {
 

@@ -2,6 +2,7 @@
 
 #include "logging/logger.h"
 #include "preferences/preferences_providers.h"
+#include "providers/providers.h"
 
 namespace vesk::i18n {
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "i18n/locale_preferences.h"
+#include "providers/providers.h"
 
 namespace vesk::i18n {
 

@@ -10,7 +10,7 @@
 #include "i18n/app_locale.h"
 #include "i18n/app_texts.h"
 #include "i18n/text_table.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::i18n {
 

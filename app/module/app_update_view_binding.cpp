@@ -8,6 +8,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "async/timeout.h"
+#include "providers/providers.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/window/window_notifier.h"
 #include "updates/app_update/app_update_view.h"

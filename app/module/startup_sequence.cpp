@@ -6,6 +6,7 @@
 #include "async/unhandled_errors.h"
 #include "core/config/domain_strategy.h"
 #include "core/connection/active_proxy_notifier.h"
+#include "core/service/core_restart_signal.h"
 #include "core/service/core_service.h"
 #include "core/service/core_status.h"
 #include "directories/app_directories.h"

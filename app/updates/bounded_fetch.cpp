@@ -53,6 +53,8 @@ std::string ResponseTooLarge::toText() const {
 QCoro::Task<std::expected<foundation::HttpResponse, FetchFailure>> boundedGet(
     const foundation::AppHttpClient& client, std::string url, foundation::CancelToken cancel,
     std::int64_t maxBytes) {
+  // A copy: the coroutine must not depend on `client` outliving its first suspension.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const foundation::HttpClient http = client.client("proxy");
   const auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream);
   auto answer =

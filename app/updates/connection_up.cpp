@@ -1,4 +1,5 @@
 #include "updates/connection_up.h"
+#include "providers/providers.h"
 
 namespace vesk::updates {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::updates {
 

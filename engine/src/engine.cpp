@@ -32,6 +32,7 @@ void startApp(VeskEngine_* engine) {
   auto entry =
       reinterpret_cast<VeskAppEntryPoint>(engine->appLibrary->resolve(engine->entrypoint.c_str()));
   std::vector<const char*> argv;
+  argv.reserve(engine->arguments.size() + 1);
   for (const auto& argument : engine->arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   entry(engine, static_cast<int>(engine->arguments.size()), argv.data());

@@ -106,7 +106,9 @@ QByteArray answerBytes(const Answer& answer) {
 void deliverAnswer(QTcpSocket* socket, Answer answer) {
   // Always from the event loop: the server is done with the request by then.
   QPointer<QTcpSocket> guarded(socket);
-  QTimer::singleShot(answer.delay, socket, [guarded, answer = std::move(answer)] {
+  // Read before the answer moves into the callback: the arguments have no order of evaluation.
+  const auto delay = answer.delay;
+  QTimer::singleShot(delay, socket, [guarded, answer = std::move(answer)] {
     if (guarded) writeNow(guarded, answer);
   });
 }

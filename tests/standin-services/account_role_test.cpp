@@ -8,6 +8,7 @@
 #include "directories/app_info.h"
 #include "http/trusted_authorities.h"
 #include "profiles/links/import_link.h"
+#include "providers/providers.h"
 #include "server/scenario_error.h"
 #include "standin_client.h"
 
@@ -15,7 +16,6 @@ namespace vesk::standin {
 namespace {
 
 using account::AuthApiClient;
-using account::AuthApiException;
 using account::test::failureOf;
 using vesk::testing::await;
 using Json = nlohmann::ordered_json;

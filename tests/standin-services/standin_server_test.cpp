@@ -60,9 +60,10 @@ TEST(StandinServerTest, RecordsEveryRequestWithItsMethodPathAndHeaders) {
   auto server = startInProcess(plainScenario());
   foundation::RequestOptions options;
   options.headers = {{"X-Vesk-Hub-Tier", "standby"}, {"X-Repeat", "1"}};
-  testing::get(server->origin() + "/sub/a?x=1", options);
-  testing::get(server->origin() + "/nothing");
-  testing::get(server->origin() + "/_standin/requests");  // control requests are not recorded
+  static_cast<void>(testing::get(server->origin() + "/sub/a?x=1", options));
+  static_cast<void>(testing::get(server->origin() + "/nothing"));
+  // Control requests are not recorded.
+  static_cast<void>(testing::get(server->origin() + "/_standin/requests"));
 
   const auto& entries = server->requests().entries();
   ASSERT_EQ(entries.size(), 2u);
@@ -85,7 +86,7 @@ TEST(StandinServerTest, AnswersNotFoundWithAJsonBodyForAPathNoRoleServes) {
 
 TEST(StandinServerTest, ControlEndpointsGiveAndClearTheLogReplaceTheScenarioAndIssueLinks) {
   auto server = startInProcess(plainScenario());
-  testing::get(server->origin() + "/sub/a");
+  static_cast<void>(testing::get(server->origin() + "/sub/a"));
   const auto log = testing::get(server->origin() + "/_standin/requests");
   ASSERT_TRUE(log);
   const auto entries = Json::parse(log->bytes.toStdString());

@@ -40,8 +40,7 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& value, std::exc
     if constexpr (std::is_void_v<T>) {
       co_await std::move(task);
     } else {
-      T result = co_await std::move(task);  // g++ 12 mishandles co_await results as arguments
-      value.emplace(std::move(result));
+      value.emplace(co_await std::move(task));
     }
   } catch (...) {
     error = std::current_exception();

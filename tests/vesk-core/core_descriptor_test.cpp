@@ -46,6 +46,7 @@ TEST_F(CoreDescriptorTest, LatencyTestsOfSilentServersLeaveTheListenerAlive) {
   start(manyProxyConfig({silent.port()}, 200));
   {
     std::vector<std::jthread> callers;
+    callers.reserve(20);
     for (int i = 0; i < 20; ++i) {
       callers.emplace_back([&] {
         ncommon::Response answer;

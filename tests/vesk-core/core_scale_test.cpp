@@ -52,6 +52,7 @@ Timestamp now() {
 // Fires `count` UrlTest calls on `tag` at once, each on its own thread.
 void urlTestAtOnce(const CoreConnection& connection, const std::string& tag, int count) {
   std::vector<std::jthread> callers;
+  callers.reserve(static_cast<std::size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     callers.emplace_back([&] {
       ncommon::Response answer;

@@ -11,6 +11,7 @@
 #include "http/body_stream.h"
 #include "http/trusted_authorities.h"
 #include "logging/logger.h"
+#include "providers/providers.h"
 
 namespace vesk::account {
 namespace {

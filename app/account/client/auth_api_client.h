@@ -12,7 +12,7 @@
 #include "account/client/auth_api_exception.h"
 #include "http/cancel_token.h"
 #include "http/http_client.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::account {
 

@@ -1,4 +1,5 @@
 #include "account/notices/in_app_notification_controller.h"
+#include "providers/providers.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 
 namespace vesk::account {

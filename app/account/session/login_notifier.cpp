@@ -2,10 +2,12 @@
 
 #include "account/session/account_status.h"
 #include "account/session/session_token_store.h"
+#include "async/error_text.h"
 #include "logging/logger.h"
 #include "profiles/add/add_profile_notifier.h"
 #include "profiles/links/import_link.h"
 #include "profiles/model/profile_failure.h"
+#include "providers/providers.h"
 
 namespace vesk::account {
 namespace {
@@ -23,13 +25,9 @@ AuthApiException cancelled() {
 }
 
 bool isUnsupportedLinkVersion(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const profiles::ProfileFailureException& failure) {
-    return std::holds_alternative<profiles::ProfileUnsupportedLinkVersion>(failure.failure());
-  } catch (...) {
-    return false;
-  }
+  const auto* failure = foundation::exceptionAs<profiles::ProfileFailureException>(error);
+  return failure &&
+         std::holds_alternative<profiles::ProfileUnsupportedLinkVersion>(failure->failure());
 }
 
 }  // namespace
@@ -40,7 +38,7 @@ LoginState LoginNotifier::build() {
 }
 
 void LoginNotifier::finish(LoginState state) {
-  if (mounted()) setState(std::move(state));
+  if (mounted()) setState(state);
 }
 
 QCoro::Task<void> LoginNotifier::login(std::string email, std::string password,

@@ -2,11 +2,12 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <qcoro/qcorotask.h>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "secure_store/secure_store.h"
 
 namespace vesk::account {
@@ -15,9 +16,15 @@ namespace vesk::account {
 inline constexpr char kSessionTokenKey[] = "vesk_session_token";
 inline constexpr char kUserIdKey[] = "vesk_user_id";
 
+// The secure store failed; the account flows meet it as an unexpected failure.
+class SessionStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The account service's session token and the account's user id, kept in the secure store with
 // the options every secret of the app shares. The only code that touches these two keys. A
-// failing store throws foundation::SecureStoreError.
+// failing store throws SessionStoreError.
 class SessionTokenStore {
  public:
   explicit SessionTokenStore(std::shared_ptr<foundation::SecureStore> store)

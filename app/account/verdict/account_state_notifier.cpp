@@ -2,6 +2,7 @@
 
 #include "account/verdict/account_state_store.h"
 #include "profiles/data/profile_providers.h"
+#include "providers/providers.h"
 
 namespace vesk::account {
 

@@ -8,7 +8,7 @@
 
 #include "account/verdict/account_state.h"
 #include "preferences/shared_preferences.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::account {
 

@@ -1,4 +1,5 @@
 #include "account/watch/account_services.h"
+#include "providers/providers.h"
 
 namespace vesk::account {
 

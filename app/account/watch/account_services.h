@@ -4,7 +4,8 @@
 
 namespace vesk::account {
 
-// The account's background services, alive while a profile exists.
+// Not built yet: the account's background services. These placeholders, kept alive by the root
+// view while a profile exists, hold nothing and do nothing; their own issues build them.
 class NotificationMonitor : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }
@@ -12,7 +13,7 @@ class NotificationMonitor : public foundation::Notifier<int> {
 class ExpiryWatchdog : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }
-  // Runs the expiry check at once against the current time.
+  // Not built yet: will run the expiry check at once against the current time; does nothing now.
   void recheckExpiry() {}
 };
 class AccountRedirect : public foundation::Notifier<int> {

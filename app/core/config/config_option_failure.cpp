@@ -4,8 +4,8 @@
 
 namespace vesk::core {
 
-ConfigOptionFailure configOptionFailureOf(std::exception_ptr error) {
-  return ConfigOptionUnexpected{foundation::errorText(error), std::nullopt};
+ConfigOptionFailure configOptionFailureOf(const std::exception& error) {
+  return ConfigOptionUnexpected{error.what(), std::nullopt};
 }
 
 }  // namespace vesk::core

@@ -27,6 +27,6 @@ struct ConfigOptionUnexpected {
 using ConfigOptionFailure = std::variant<ConfigOptionUnexpected>;
 
 // `unexpected` carrying the text of a caught error.
-ConfigOptionFailure configOptionFailureOf(std::exception_ptr error);
+ConfigOptionFailure configOptionFailureOf(const std::exception& error);
 
 }  // namespace vesk::core

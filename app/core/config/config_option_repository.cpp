@@ -46,8 +46,8 @@ ConfigOptionRepository::overrideConfigOptions(
   TunnelConfigOption options;
   try {
     options = getConfigOption();
-  } catch (...) {
-    return std::unexpected(configOptionFailureOf(std::current_exception()));
+  } catch (const std::exception& error) {
+    return std::unexpected(configOptionFailureOf(error));
   }
   try {
     auto json = options.toJson();
@@ -58,8 +58,9 @@ ConfigOptionRepository::overrideConfigOptions(
       mergeJsonInto(json, override);
     }
     return TunnelConfigOption::fromJson(json);
-  } catch (...) {
-    return std::unexpected(configOptionFailureOf(std::current_exception()));
+  } catch (const std::exception& error) {
+    // Bad JSON, a value of the wrong type or out of range: the override is what fails.
+    return std::unexpected(configOptionFailureOf(error));
   }
 }
 

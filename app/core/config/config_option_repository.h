@@ -9,7 +9,7 @@
 
 #include "core/config/config_option_failure.h"
 #include "core/config/tunnel_config_option.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::core {
 

@@ -1,4 +1,5 @@
 #include "core/connection/active_proxy_notifier.h"
+#include "providers/providers.h"
 
 namespace vesk::core {
 

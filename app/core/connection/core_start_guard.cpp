@@ -1,4 +1,5 @@
 #include "core/connection/core_start_guard.h"
+#include "providers/providers.h"
 
 namespace vesk::core {
 

@@ -8,7 +8,7 @@
 
 #include "async/unit.h"
 #include "core/connection/connection_failure.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::core {
 

@@ -47,9 +47,6 @@ class CoreClient {
 
   foundation::Stream<ncore::CoreInfoResponse> coreInfoListener(ncommon::Empty request);
   foundation::Stream<ncore::LogMessage> logListener(ncore::LogRequest request);
-  foundation::Stream<ncore::OutboundGroupList> outboundsInfo(ncommon::Empty request);
-  foundation::Stream<ncore::OutboundGroupList> mainOutboundsInfo(ncommon::Empty request);
-  foundation::Stream<ncore::SystemInfo> getSystemInfoStream(ncommon::Empty request);
 
   const std::shared_ptr<CoreChannel>& channel() const;
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "async/error_text.h"
+
 namespace vesk::core {
 
 std::string grpcCodeName(int code) {
@@ -33,15 +35,7 @@ GrpcError::GrpcError(int code, std::string message)
       message_(std::move(message)) {}
 
 const GrpcError* asGrpcError(const std::exception_ptr& error) {
-  if (!error) return nullptr;
-  try {
-    std::rethrow_exception(error);
-  } catch (const GrpcError& grpc) {
-    // The exception object lives as long as `error` holds it.
-    return &grpc;
-  } catch (...) {
-    return nullptr;
-  }
+  return foundation::exceptionAs<GrpcError>(error);
 }
 
 }  // namespace vesk::core

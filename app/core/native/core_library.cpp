@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,8 +38,10 @@ std::string makeToken() {
   std::string token;
   token.reserve(100);
   while (token.size() < 100) {
-    const QByteArray bytes = foundation::secureRandomBytes(128);
-    for (const char raw : bytes) {
+    const auto bytes = foundation::secureRandomBytes(128);
+    // Without random bytes there is no token to protect the core with: set-up fails.
+    if (!bytes) throw std::runtime_error("no set-up token: " + bytes.error().reason);
+    for (const char raw : *bytes) {
       const auto value = static_cast<unsigned char>(raw);
       if (value >= kAcceptBelow) continue;
       token += kAlphabet[value % kAlphabetSize];

@@ -70,60 +70,32 @@ void CoreService::applyCoreInfo(const ncore::CoreInfoResponse& info) {
 }
 
 void CoreService::listenCoreStatus(std::shared_ptr<CoreClient> client) {
-  std::weak_ptr<CoreService> weak = weak_from_this();
-  auto open = [weak, client]() -> Stream<Unit> {
-    return Stream<Unit>([weak, client](StreamHandlers<Unit> out) -> Subscription {
-      struct Link {
-        Subscription source;
-        bool ended = false;
-      };
-      auto link = std::make_shared<Link>();
-      // A message that cannot be mapped ends the stream like any other error.
-      auto apply = [weak, out](const ncore::CoreInfoResponse& info) {
-        auto self = weak.lock();
-        if (!self) return;
-        try {
-          self->applyCoreInfo(info);
-        } catch (...) {
-          if (out.onError) out.onError(std::current_exception());
-        }
-      };
-      link->source = client->coreInfoListener(ncommon::Empty())
-                         .listen(
-                             [weak, apply](const ncore::CoreInfoResponse& info) {
-                               if (auto self = weak.lock()) {
-                                 self->logger_.debug("status", proto::debugText(info));
-                                 self->forgetStarted();
-                               }
-                               apply(info);
-                             },
-                             [out](std::exception_ptr error) {
-                               if (out.onError) out.onError(error);
-                             },
-                             [weak, out, apply, link] {
-                               link->ended = true;
-                               if (auto self = weak.lock()) {
-                                 self->logger_.debug("status listener completed");
-                                 self->forgetStarted();
-                               }
-                               ncore::CoreInfoResponse stopped;
-                               stopped.set_corestate(ncore::STOPPED);
-                               apply(stopped);
-                               if (out.onDone) out.onDone();
-                             });
-      return Subscription([weak, link] {
-        if (!link->ended) {
-          link->ended = true;
-          if (auto self = weak.lock()) {
-            self->logger_.debug("status listener cancelled");
-            self->forgetStarted();
-          }
-        }
-        link->source.cancel();
-      });
-    });
-  };
-  listenNamed("bgStatusListener", open, [](std::exception_ptr) {});
+  followNamed<ncore::CoreInfoResponse>("bgStatusListener",
+                                       client->coreInfoListener(ncommon::Empty()),
+                                       {.onData = &CoreService::statusMessage,
+                                        .onDone = &CoreService::statusCompleted,
+                                        .onCancel = &CoreService::statusCancelled});
+}
+
+// A message that cannot be mapped throws, which ends the stream like any other error.
+void CoreService::statusMessage(const ncore::CoreInfoResponse& info) {
+  logger_.debug("status", proto::debugText(info));
+  forgetStarted();
+  applyCoreInfo(info);
+}
+
+// The core ended the stream: it stopped.
+void CoreService::statusCompleted() {
+  logger_.debug("status listener completed");
+  forgetStarted();
+  ncore::CoreInfoResponse stopped;
+  stopped.set_corestate(ncore::STOPPED);
+  applyCoreInfo(stopped);
+}
+
+void CoreService::statusCancelled() {
+  logger_.debug("status listener cancelled");
+  forgetStarted();
 }
 
 Stream<CoreStatus> CoreService::watchStatus() {
@@ -136,7 +108,8 @@ Stream<CoreStatus> CoreService::watchStatus() {
     }
     try {
       self->listenCoreStatus(self->clientHolder_.background());
-    } catch (...) {
+    } catch (const CoreClientNotInitialized&) {
+      // No core was set up yet: the watcher learns it as the stream's error.
       if (out.onError) out.onError(std::current_exception());
       return {};
     }
@@ -225,8 +198,9 @@ QCoro::Task<CoreResult> CoreService::stopCore() {
       failure = error.message().empty() ? std::string("failed to stop core: ") + error.what()
                                         : error.message();
     }
-  } catch (...) {
-    logger_.error("failed to stop bg core: " + foundation::errorText(std::current_exception()));
+  } catch (const std::exception& error) {
+    // No client yet, for one: nothing runs that could be stopped.
+    logger_.error(std::string("failed to stop bg core: ") + error.what());
   }
   publishStatus(CoreStopped{});
   if (!failure.empty()) co_return std::unexpected(std::move(failure));

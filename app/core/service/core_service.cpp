@@ -2,8 +2,11 @@
 
 #include "core/grpc/core_channel.h"
 #include "core/grpc/core_client.h"
+#include "core/grpc/grpc_error.h"
 #include "core/native/core_library.h"
+#include "core/service/core_restart_signal.h"
 #include "directories/app_directories.h"
+#include "providers/providers.h"
 #include "vesk/proto/debug_text.h"
 
 namespace vesk::core {
@@ -89,7 +92,8 @@ QCoro::Task<std::string> CoreService::startCoreHost() {
         co_await probe.sayHello(hello, CoreCallOptions{.timeout = kHelloProbeTimeout});
     static_cast<void>(reply);
     answered = true;
-  } catch (...) {
+  } catch (const GrpcError&) {
+    // Refused, reset or past the deadline: no core answers there.
     answered = false;
   }
 

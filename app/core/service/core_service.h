@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "async/stream.h"
+#include "async/stream_follower.h"
 #include "async/unit.h"
 #include "async/wait_list.h"
 #include "core/config/tunnel_config_option.h"
@@ -22,7 +23,7 @@
 #include "core/service/core_status.h"
 #include "logging/logger.h"
 #include "ncore.pb.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 
 namespace vesk::core {
@@ -109,6 +110,10 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
   void listenNamed(const std::string& name,
                    const std::function<foundation::Stream<foundation::Unit>()>& openStream,
                    std::function<void(std::exception_ptr)> onError = {});
+  // Follows `stream` under `name` as listenNamed does, with `follower`'s handlers.
+  template <class T>
+  void followNamed(const std::string& name, const foundation::Stream<T>& stream,
+                   foundation::StreamFollower<CoreService, T> follower);
   // Cancels every stream whose name begins with `name`.
   void cancelNamed(const std::string& name);
   bool hasNamedStream(const std::string& name) const { return subscriptions_.contains(name); }
@@ -143,6 +148,13 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
     foundation::Subscription subscription;
     bool ended = false;
   };
+  // Cancels what runs under `name` and holds its place while a new stream is opened.
+  std::shared_ptr<NamedStream> openNamed(const std::string& name);
+  // Keeps `subscription` under `name`, unless the stream ended while it was opened.
+  void holdNamed(const std::string& name, const std::shared_ptr<NamedStream>& entry,
+                 foundation::Subscription subscription);
+  // The stream of `entry` ended; an error also cancels it.
+  void endNamed(const std::string& name, const std::weak_ptr<NamedStream>& entry, bool cancel);
 
   QCoro::Task<CoreResult> coreSetupRun();
   QCoro::Task<void> driveSetupRun(std::shared_ptr<SetupRun> run);
@@ -152,6 +164,10 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
   QCoro::Task<StartResult> startCoreSteps(std::string configContent, std::string configName,
                                           bool disableMemoryLimit);
   void applyCoreInfo(const ncore::CoreInfoResponse& info);
+  // The status stream's message, normal end and cancellation.
+  void statusMessage(const ncore::CoreInfoResponse& info);
+  void statusCompleted();
+  void statusCancelled();
   void forgetStarted();
   void keepCoreLog(const ncore::LogMessage& message);
   void logStreamError(const std::string& name, const std::exception_ptr& error) const;
@@ -172,6 +188,24 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
 extern foundation::Provider<std::shared_ptr<CoreService>> veskCoreServiceProvider;
 // The core status as the service publishes it.
 extern foundation::StreamProvider<CoreStatus> coreStatusProvider;
+
+template <class T>
+void CoreService::followNamed(const std::string& name, const foundation::Stream<T>& stream,
+                              foundation::StreamFollower<CoreService, T> follower) {
+  auto entry = openNamed(name);
+  std::weak_ptr<NamedStream> weakEntry = entry;
+  follower.onError = [name, weakEntry, next = std::move(follower.onError)](
+                         CoreService& self, std::exception_ptr error) {
+    self.logStreamError(name, error);
+    if (next) next(self, error);
+    self.endNamed(name, weakEntry, true);
+  };
+  follower.onDone = [name, weakEntry, next = std::move(follower.onDone)](CoreService& self) {
+    if (next) next(self);
+    self.endNamed(name, weakEntry, false);
+  };
+  holdNamed(name, entry, foundation::followStream(weak_from_this(), stream, std::move(follower)));
+}
 
 template <class T>
 QCoro::Task<T> CoreService::retryAfterCoreRestart(

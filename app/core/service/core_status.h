@@ -6,7 +6,6 @@
 #include <tuple>
 #include <variant>
 
-#include "providers/providers.h"
 #include "records/record.h"
 
 namespace vesk::core {
@@ -44,19 +43,5 @@ inline bool isPlainStopped(const CoreStatus& status) {
   const auto* stopped = std::get_if<CoreStopped>(&status);
   return stopped != nullptr && !stopped->alert && !stopped->message;
 }
-
-// Grows after every start attempt and every successful set-up at start-up; providers that hold
-// core streams watch it and reopen them.
-class CoreRestartSignal : public foundation::Notifier<int> {
- public:
-  int build() override { return 0; }
-  // The previous value.
-  int increment() {
-    const int previous = state();
-    setState(previous + 1);
-    return previous;
-  }
-};
-extern foundation::NotifierProvider<CoreRestartSignal> coreRestartSignalProvider;
 
 }  // namespace vesk::core

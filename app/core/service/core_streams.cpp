@@ -59,53 +59,40 @@ void CoreService::logStreamError(const std::string& name, const std::exception_p
 void CoreService::listenNamed(const std::string& name,
                               const std::function<Stream<Unit>()>& openStream,
                               std::function<void(std::exception_ptr)> onError) {
+  foundation::StreamFollower<CoreService, Unit> follower;
+  if (onError)
+    follower.onError = [onError = std::move(onError)](CoreService&, std::exception_ptr error) {
+      onError(std::move(error));
+    };
+  followNamed(name, openStream(), std::move(follower));
+}
+
+std::shared_ptr<CoreService::NamedStream> CoreService::openNamed(const std::string& name) {
   if (subscriptions_.contains(name)) cancelNamed(name);
   subscriptions_[name] = nullptr;
+  return std::make_shared<NamedStream>();
+}
 
-  auto entry = std::make_shared<NamedStream>();
-  std::weak_ptr<CoreService> weak = weak_from_this();
-  std::weak_ptr<NamedStream> weakEntry = entry;
-  // Whether `name` still holds this stream, or nothing yet while it is being opened.
-  auto holdsThis = [name, weakEntry](CoreService& self) {
-    auto found = self.subscriptions_.find(name);
-    return found != self.subscriptions_.end() &&
-           (found->second == nullptr || found->second == weakEntry.lock());
-  };
-
-  Stream<Unit> stream;
-  try {
-    stream = openStream();
-  } catch (...) {
-    subscriptions_.erase(name);
-    throw;
-  }
-  auto subscription =
-      stream.listen([](const Unit&) {},
-                    [weak, weakEntry, name, onError, holdsThis](std::exception_ptr error) {
-                      auto self = weak.lock();
-                      if (!self) return;
-                      self->logStreamError(name, error);
-                      if (onError) onError(error);
-                      auto live = weakEntry.lock();
-                      if (live) live->ended = true;
-                      if (holdsThis(*self)) {
-                        self->subscriptions_.erase(name);
-                        if (live) live->subscription.cancel();
-                      }
-                    },
-                    [weak, weakEntry, name, holdsThis] {
-                      auto self = weak.lock();
-                      if (!self) return;
-                      if (auto live = weakEntry.lock()) live->ended = true;
-                      if (holdsThis(*self)) self->subscriptions_.erase(name);
-                    });
+void CoreService::holdNamed(const std::string& name, const std::shared_ptr<NamedStream>& entry,
+                            foundation::Subscription subscription) {
   if (entry->ended) {
     // It ended while being opened: nothing stays open under the name.
     subscription.cancel();
     return;
   }
   entry->subscription = std::move(subscription);
-  subscriptions_[name] = std::move(entry);
+  subscriptions_[name] = entry;
+}
+
+void CoreService::endNamed(const std::string& name, const std::weak_ptr<NamedStream>& entry,
+                           bool cancel) {
+  auto live = entry.lock();
+  if (live) live->ended = true;
+  // The name may hold a newer stream by now, or nothing yet while this one is being opened.
+  auto found = subscriptions_.find(name);
+  if (found == subscriptions_.end() || (found->second != nullptr && found->second != live)) return;
+  subscriptions_.erase(found);
+  if (cancel && live) live->subscription.cancel();
 }
 
 void CoreService::cancelNamed(const std::string& name) {
@@ -122,15 +109,10 @@ void CoreService::cancelNamed(const std::string& name) {
 }
 
 void CoreService::listenCoreLogs(const std::string& prefix, std::shared_ptr<CoreClient> client) {
-  std::weak_ptr<CoreService> weak = weak_from_this();
-  listenNamed(prefix + "LogListener", [weak, client] {
-    ncore::LogRequest request;
-    request.set_level(ncore::TRACE);
-    return client->logListener(request).map([weak](const ncore::LogMessage& message) {
-      if (auto self = weak.lock()) self->keepCoreLog(message);
-      return Unit{};
-    });
-  });
+  ncore::LogRequest request;
+  request.set_level(ncore::TRACE);
+  followNamed<ncore::LogMessage>(prefix + "LogListener", client->logListener(request),
+                                 {.onData = &CoreService::keepCoreLog});
 }
 
 void CoreService::keepCoreLog(const ncore::LogMessage& message) {

@@ -98,7 +98,6 @@ class StreamController {
     state_->entries.clear();
   }
   bool hasListener() const { return !state_->entries.empty(); }
-  bool isClosed() const { return state_->closed; }
 
   // Called when the first listener arrives and when the last one leaves.
   void onListen(std::function<void()> fn) { state_->onListen = std::move(fn); }

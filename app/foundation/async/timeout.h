@@ -48,8 +48,7 @@ QCoro::Task<void> settleOutcome(std::shared_ptr<TimedOutcome<T>> outcome, QCoro:
       co_await std::move(task);
       outcome->value = true;
     } else {
-      T value = co_await std::move(task);  // never an argument directly: see settleInto
-      outcome->value.emplace(std::move(value));
+      outcome->value.emplace(co_await std::move(task));
     }
   } catch (...) {
     outcome->error = std::current_exception();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "logging/logger.h"
+#include "async/error_text.h"
 
 namespace vesk::foundation {
 namespace {

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "directories/app_directories.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 namespace {

@@ -10,7 +10,7 @@
 #include "database/database_executor.h"
 #include "database/profile_entries_table.h"
 #include "database/schema_migration.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::foundation {
 

@@ -71,7 +71,8 @@ SQLite::Statement& Connection::prepare(const std::string& sql,
           else if constexpr (std::is_same_v<V, double>)
             statement.bind(index, value);
           else
-            statement.bind(index, value);
+            // `params` outlives the run, and the bindings are cleared when it ends.
+            statement.bindNoCopy(index, value);
         },
         params[i]);
   }
@@ -109,10 +110,13 @@ bool Connection::inTransaction() const { return sqlite3_get_autocommit(handle())
 void Connection::watchWrites() { sqlite3_update_hook(handle(), &Connection::onUpdate, this); }
 
 void Connection::onUpdate(void* self, int, const char*, const char* table, long long) {
-  static_cast<Connection*>(self)->written_.emplace(table);
+  static_cast<Connection*>(self)->markWritten(table);
 }
 
-void Connection::markWritten(std::string_view table) { written_.emplace(table); }
+void Connection::markWritten(std::string_view table) {
+  // Every row of a statement reports its table: only the first costs an allocation.
+  if (!written_.contains(table)) written_.emplace(table);
+}
 
 TableSet Connection::takeWrittenTables() { return std::exchange(written_, {}); }
 

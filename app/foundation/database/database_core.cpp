@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <QCoreApplication>
@@ -32,7 +33,51 @@ void useTemporaryDirectory(const DatabaseLocation& location) {
   done = true;
 }
 
+void resumeOnUiThread(std::coroutine_handle<> handle) {
+  auto* application = QCoreApplication::instance();
+  if (!application) return;  // the process is ending; nobody is left to resume
+  QMetaObject::invokeMethod(
+      application, [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+// How long the worker watches for the next statement of a transaction before it sleeps.
+constexpr auto kAwakeForNext = std::chrono::microseconds(200);
+// Spinning past this gives the core to others now and then.
+constexpr auto kSpinAlone = std::chrono::microseconds(50);
+
+// Waits awake until `done` holds or `limit` has passed; whether it holds. A statement and the
+// hand-over of the next one take microseconds, less than putting a thread to sleep and waking it.
+template <class Done>
+bool spinUntil(Done done, std::chrono::microseconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned spins = 1;; ++spins) {
+    if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (spins % 256 != 0) continue;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= limit) return done();
+    if (waited >= kSpinAlone) std::this_thread::yield();
+  }
+}
+
 }  // namespace
+
+void Handoff::finish(std::exception_ptr error) {
+  error_ = std::move(error);
+  if (state_.exchange(finished, std::memory_order_acq_rel) == parked) resumeOnUiThread(handle_);
+}
+
+bool Handoff::waitFor(std::chrono::microseconds limit) const {
+  return spinUntil([this] { return state_.load(std::memory_order_acquire) == finished; }, limit);
+}
+
+bool Handoff::park(std::coroutine_handle<> handle) {
+  handle_ = handle;
+  int expected = pending;
+  return state_.compare_exchange_strong(expected, parked, std::memory_order_acq_rel);
+}
 
 DatabaseCore::DatabaseCore(Setup setup) : setup_(std::move(setup)) {}
 
@@ -44,6 +89,7 @@ void DatabaseCore::submit(std::uint64_t tag, JobKind kind, std::uint64_t transac
     std::lock_guard lock(mutex_);
     if (!stopping_) {
       queue_.push_back(Job{++submitted_, tag, kind, transaction, std::move(work), std::move(done)});
+      submittedCount_.store(submitted_, std::memory_order_release);
       // The worker costs nothing until the first statement.
       if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
       wake_.notify_one();
@@ -51,6 +97,20 @@ void DatabaseCore::submit(std::uint64_t tag, JobKind kind, std::uint64_t transac
     }
   }
   post(std::move(done), std::make_exception_ptr(DatabaseStateError("the database is closed")), {});
+}
+
+void DatabaseCore::submitInPlace(std::uint64_t tag, Work work, Handoff& handoff) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      queue_.push_back(
+          Job{++submitted_, tag, JobKind::statement, 0, std::move(work), {}, &handoff});
+      submittedCount_.store(submitted_, std::memory_order_release);
+      wake_.notify_one();
+      return;
+    }
+  }
+  handoff.finish(std::make_exception_ptr(DatabaseStateError("the database is closed")));
 }
 
 void DatabaseCore::shutdown() {
@@ -81,8 +141,15 @@ std::deque<DatabaseCore::Job>::iterator DatabaseCore::findRunnable() {
       queue_, [&](const Job& job) { return job.tag == current || isStale(job.tag); });
 }
 
+void DatabaseCore::awaitNextSubmission(std::uint64_t seen) {
+  spinUntil([&] { return submittedCount_.load(std::memory_order_acquire) != seen; }, kAwakeForNext);
+}
+
 void DatabaseCore::workerLoop() {
+  // Submissions seen when the queue was last looked at.
+  std::uint64_t examined = 0;
   while (true) {
+    if (!open_.empty()) awaitNextSubmission(examined);
     Job job;
     {
       std::unique_lock lock(mutex_);
@@ -91,6 +158,7 @@ void DatabaseCore::workerLoop() {
         next = findRunnable();
         return next != queue_.end() || stopping_;
       });
+      examined = submitted_;
       if (next == queue_.end()) break;
       job = std::move(*next);
       queue_.erase(next);
@@ -104,9 +172,13 @@ void DatabaseCore::workerLoop() {
     std::lock_guard lock(mutex_);
     left.swap(queue_);
   }
-  for (auto& job : left)
-    post(std::move(job.done), std::make_exception_ptr(DatabaseStateError("the database is closed")),
-         {});
+  for (auto& job : left) {
+    auto closed = std::make_exception_ptr(DatabaseStateError("the database is closed"));
+    if (job.handoff)
+      job.handoff->finish(closed);
+    else
+      post(std::move(job.done), closed, {});
+  }
 }
 
 void DatabaseCore::run(Job& job) {
@@ -117,9 +189,13 @@ void DatabaseCore::run(Job& job) {
     ensureOpen(job.sequence);
     written = runKind(job);
   } catch (...) {
+    // Carried to the statement's issuer on the UI thread, which rethrows it.
     error = std::current_exception();
   }
-  post(std::move(job.done), error, std::move(written));
+  if (job.handoff)
+    job.handoff->finish(error);
+  else
+    post(std::move(job.done), error, std::move(written));
 }
 
 TableSet DatabaseCore::runKind(Job& job) {

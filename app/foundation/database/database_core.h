@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <coroutine>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -25,6 +28,28 @@ struct DatabaseLocation {
 };
 
 namespace detail {
+
+// A statement of an open transaction whose issuer waits for it in place, so the statements of a
+// transaction follow each other on the worker without a trip through the event loop each. A
+// statement that takes long is awaited through the event loop after all.
+class Handoff {
+ public:
+  // Worker: the statement ran. Resumes a parked issuer from the event loop.
+  void finish(std::exception_ptr error);
+  // UI thread: waits up to `limit` for the statement; true once it has run.
+  bool waitFor(std::chrono::microseconds limit) const;
+  // UI thread: `handle` resumes from the event loop when the statement has run; false when it
+  // already has, and nothing was parked.
+  bool park(std::coroutine_handle<> handle);
+  // UI thread, once it has run.
+  const std::exception_ptr& error() const { return error_; }
+
+ private:
+  enum State : int { pending, finished, parked };
+  std::atomic<int> state_{pending};
+  std::exception_ptr error_;
+  std::coroutine_handle<> handle_;
+};
 
 // The worker that owns the one SQLite connection, and the UI-thread side that hands statements
 // to it and learns which tables they wrote.
@@ -56,6 +81,10 @@ class DatabaseCore {
   // wrote were reported.
   void submit(std::uint64_t tag, JobKind kind, std::uint64_t transaction, Work work,
               Completion done);
+  // Queues a statement of the open transaction `tag`, whose issuer waits for it through
+  // `handoff` (which lives until it has run). Such a statement writes nothing to report: its
+  // writes wait for the commit.
+  void submitInPlace(std::uint64_t tag, Work work, Handoff& handoff);
   std::uint64_t newTransactionId() { return ++lastTransaction_; }
   // Finishes the statements that can still run, rolls back an open transaction and closes.
   void shutdown();
@@ -72,6 +101,7 @@ class DatabaseCore {
     std::uint64_t transaction = 0;
     Work work;
     Completion done;
+    Handoff* handoff = nullptr;
   };
   struct OpenTransaction {
     std::uint64_t id;
@@ -86,6 +116,9 @@ class DatabaseCore {
 
   // Worker side.
   void workerLoop();
+  // Inside a transaction the next statement usually follows at once: watch for it awake for a
+  // moment before sleeping.
+  void awaitNextSubmission(std::uint64_t seen);
   std::deque<Job>::iterator findRunnable();
   bool isStale(std::uint64_t tag) const;
   void run(Job& job);
@@ -105,6 +138,8 @@ class DatabaseCore {
   std::condition_variable wake_;
   std::deque<Job> queue_;
   std::uint64_t submitted_ = 0;
+  // The same count, read by the worker without the lock while it waits awake.
+  std::atomic<std::uint64_t> submittedCount_{0};
   bool stopping_ = false;
   std::thread worker_;
 

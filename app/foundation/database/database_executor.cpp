@@ -10,36 +10,24 @@ std::string rowCountMismatch(bool allowNone, std::size_t found) {
 }  // namespace detail
 
 QCoro::Task<void> DatabaseExecutor::customStatement(std::string sql, std::vector<SqlValue> params) {
-  auto job = run<void>([sql = std::move(sql), params = std::move(params)](Connection& connection) {
+  co_await run<void>([sql = std::move(sql), params = std::move(params)](Connection& connection) {
     connection.execute(sql, params);
   });
-  co_await job;
 }
 
 QCoro::Task<std::vector<SqlRow>> DatabaseExecutor::customSelect(std::string sql,
                                                                 std::vector<SqlValue> params) {
-  auto job = run<std::vector<SqlRow>>(
+  co_return co_await run<std::vector<SqlRow>>(
       [sql = std::move(sql), params = std::move(params)](Connection& connection) {
         return connection.query(sql, params);
-      });
-  co_return co_await job;
-}
-
-Stream<std::vector<SqlRow>> DatabaseExecutor::watchCustomSelect(std::string sql,
-                                                                std::vector<SqlValue> params,
-                                                                TableSet readsFrom) {
-  return watchWith<std::vector<SqlRow>>(
-      std::move(readsFrom), [sql = std::move(sql), params = std::move(params)](Connection& c) {
-        return c.query(sql, params);
       });
 }
 
 QCoro::Task<void> DatabaseExecutor::rollbackQuietly(std::shared_ptr<detail::DatabaseCore> core,
                                                     std::uint64_t transaction) {
   try {
-    auto rollback =
-        control(std::move(core), transaction, detail::DatabaseCore::JobKind::rollback, transaction);
-    co_await rollback;
+    co_await control(std::move(core), transaction, detail::DatabaseCore::JobKind::rollback,
+                     transaction);
   } catch (...) {
     // The action's own error is what the caller needs to see.
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <coroutine>
 #include <cstdint>
@@ -43,51 +44,79 @@ struct JobSlot {
   std::exception_ptr error;
 };
 
-// Suspends a coroutine while one job runs on the worker; it resumes on the UI thread.
+// How long a statement of an open transaction is awaited in place before its issuer goes back
+// to the event loop: longer than a statement that touches a few rows takes.
+inline constexpr std::chrono::microseconds kInPlaceWait{500};
+
+// Suspends a coroutine while one job runs on the worker; it resumes on the UI thread. A
+// statement of an open transaction is awaited in place (see Handoff) and mostly does not
+// suspend at all.
 template <class T>
 class JobAwaiter {
  public:
+  using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+
   JobAwaiter(std::shared_ptr<DatabaseCore> core, std::uint64_t tag, DatabaseCore::JobKind kind,
              std::uint64_t transaction, std::function<T(Connection&)> work)
       : core_(std::move(core)),
         tag_(tag),
         kind_(kind),
         transaction_(transaction),
-        work_(std::move(work)),
-        slot_(std::make_shared<JobSlot<T>>()) {}
+        work_(std::move(work)) {}
+  JobAwaiter(const JobAwaiter&) = delete;
+  JobAwaiter& operator=(const JobAwaiter&) = delete;
 
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) {
-    auto slot = slot_;
-    DatabaseCore::Work work;
-    if (work_) {
-      work = [slot, work = std::move(work_)](Connection& connection) {
-        if constexpr (std::is_void_v<T>) {
-          work(connection);
-          slot->value.emplace(true);
-        } else {
-          slot->value.emplace(work(connection));
-        }
-      };
+  bool await_suspend(std::coroutine_handle<> handle) {
+    if (tag_ != 0 && kind_ == DatabaseCore::JobKind::statement) {
+      // The worker runs the work through this awaiter, which lives until the statement has run:
+      // its coroutine waits here, or stays suspended until the statement resumes it.
+      core_->submitInPlace(
+          tag_, [this](Connection& connection) { value_.emplace(call(work_, connection)); },
+          handoff_);
+      if (handoff_.waitFor(kInPlaceWait)) return false;
+      return handoff_.park(handle);
     }
+    auto slot = std::make_shared<JobSlot<T>>();
+    slot_ = slot;
+    DatabaseCore::Work work;
+    if (work_)
+      work = [slot, work = std::move(work_)](Connection& connection) {
+        slot->value.emplace(call(work, connection));
+      };
     core_->submit(tag_, kind_, transaction_, std::move(work),
                   [slot, handle](std::exception_ptr error) {
                     slot->error = error;
                     handle.resume();
                   });
+    return true;
   }
   T await_resume() {
-    if (slot_->error) std::rethrow_exception(slot_->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*slot_->value);
+    const std::exception_ptr& error = slot_ ? slot_->error : handoff_.error();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(slot_ ? *slot_->value : *value_);
   }
 
  private:
+  static Stored call(const std::function<T(Connection&)>& work, Connection& connection) {
+    if constexpr (std::is_void_v<T>) {
+      work(connection);
+      return true;
+    } else {
+      return work(connection);
+    }
+  }
+
   std::shared_ptr<DatabaseCore> core_;
   std::uint64_t tag_;
   DatabaseCore::JobKind kind_;
   std::uint64_t transaction_;
   std::function<T(Connection&)> work_;
+  // Awaited through the event loop.
   std::shared_ptr<JobSlot<T>> slot_;
+  // Awaited in place.
+  Handoff handoff_;
+  std::optional<Stored> value_;
 };
 
 // One listener's watched query: runs at once, then again after each committed write to its
@@ -183,11 +212,10 @@ class DatabaseExecutor {
 
   template <DatabaseTable T>
   QCoro::Task<std::vector<typename T::Row>> select(const T&, SelectQuery query = {}) {
-    auto job = run<std::vector<typename T::Row>>(
+    co_return co_await run<std::vector<typename T::Row>>(
         [statement = selectStatement(T::kTableName, query)](Connection& connection) {
           return detail::mapRows(connection.query(statement.sql, statement.params), &T::mapRow);
         });
-    co_return co_await job;
   }
 
   // The one row that matches; fails when there is none or more than one.
@@ -210,10 +238,10 @@ class DatabaseExecutor {
 
   template <DatabaseTable T>
   QCoro::Task<std::int64_t> count(const T&, std::optional<Expr> where = {}) {
-    auto job = run<std::int64_t>([statement = countStatement(T::kTableName, where)](Connection& c) {
-      return c.query(statement.sql, statement.params).at(0).readInt("count");
-    });
-    co_return co_await job;
+    co_return co_await run<std::int64_t>(
+        [statement = countStatement(T::kTableName, where)](Connection& c) {
+          return c.query(statement.sql, statement.params).at(0).readInt("count");
+        });
   }
 
   // ---- reads, watched -----------------------------------------------------------------------
@@ -259,13 +287,12 @@ class DatabaseExecutor {
   template <DatabaseTable T>
   QCoro::Task<std::int64_t> insert(const T&, typename T::Companion companion) {
     checkCompanion<T>(companion, true);
-    auto job = run<std::int64_t>(
+    co_return co_await run<std::int64_t>(
         [statement = insertStatement(T::kTableName, T::columnValues(companion))](Connection& c) {
           c.execute(statement.sql, statement.params);
           c.markWritten(T::kTableName);
           return c.lastInsertRowid();
         });
-    co_return co_await job;
   }
 
   // Writes the present fields of `companion` to the rows that match; how many rows changed.
@@ -275,34 +302,29 @@ class DatabaseExecutor {
     checkCompanion<T>(companion, false);
     const auto values = T::columnValues(companion);
     if (values.empty()) co_return 0;  // nothing to write
-    auto job = run<std::int64_t>(
+    co_return co_await run<std::int64_t>(
         [statement = updateStatement(T::kTableName, values, where)](Connection& c) {
           const auto changed = c.execute(statement.sql, statement.params);
           c.markWritten(T::kTableName);
           return changed;
         });
-    co_return co_await job;
   }
 
   // Deletes the rows that match (all rows without a condition); how many were deleted.
   template <DatabaseTable T>
   QCoro::Task<std::int64_t> deleteWhere(const T&, std::optional<Expr> where = {}) {
-    auto job =
-        run<std::int64_t>([statement = deleteStatement(T::kTableName, where)](Connection& c) {
+    co_return co_await run<std::int64_t>(
+        [statement = deleteStatement(T::kTableName, where)](Connection& c) {
           const auto changed = c.execute(statement.sql, statement.params);
           c.markWritten(T::kTableName);
           return changed;
         });
-    co_return co_await job;
   }
 
   // ---- custom statements --------------------------------------------------------------------
 
   QCoro::Task<void> customStatement(std::string sql, std::vector<SqlValue> params = {});
   QCoro::Task<std::vector<SqlRow>> customSelect(std::string sql, std::vector<SqlValue> params = {});
-  // Runs again after each committed write to one of `readsFrom`.
-  Stream<std::vector<SqlRow>> watchCustomSelect(std::string sql, std::vector<SqlValue> params,
-                                                TableSet readsFrom);
 
   // ---- transactions -------------------------------------------------------------------------
 
@@ -330,8 +352,6 @@ class DatabaseExecutor {
     if (!problems.empty()) throw InvalidDataError(std::string(T::kTableName), std::move(problems));
   }
 
-  // Awaiters and lambdas with captures are kept in named variables before co_await: GCC 12
-  // destroys a lambda temporary of a co_await expression twice.
   template <class R>
   detail::JobAwaiter<R> run(std::function<R(Connection&)> work) {
     return detail::JobAwaiter<R>(core_, tag_, detail::DatabaseCore::JobKind::statement, 0,
@@ -367,8 +387,7 @@ class DatabaseExecutor {
                                        std::uint64_t outer, Fn action) {
     using Kind = detail::DatabaseCore::JobKind;
     const std::uint64_t id = core->newTransactionId();
-    auto begin = control(core, outer, Kind::begin, id);
-    co_await begin;
+    co_await control(core, outer, Kind::begin, id);
     DatabaseExecutor inner(core, id);
     std::exception_ptr failure;
     std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
@@ -386,8 +405,7 @@ class DatabaseExecutor {
       co_await rollbackQuietly(core, id);
       std::rethrow_exception(failure);
     }
-    auto commit = control(core, id, Kind::commit, id);
-    co_await commit;
+    co_await control(core, id, Kind::commit, id);
     if constexpr (!std::is_void_v<R>) co_return std::move(*result);
   }
 

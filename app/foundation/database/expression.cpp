@@ -1,5 +1,7 @@
 #include "database/expression.h"
 
+#include <map>
+
 namespace vesk::foundation {
 namespace {
 
@@ -35,13 +37,46 @@ Expr isNotNull(const Expr& a) { return Expr{"(" + a.sql + " IS NOT NULL)", a.par
 Expr compare(const Expr& a, std::string_view op, const Expr& b) { return binary(a, op, b); }
 
 std::string quoteIdentifier(std::string_view name) {
-  std::string quoted = "\"";
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += '"';
   for (char c : name) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
-  return quoted + "\"";
+  quoted += '"';
+  return quoted;
 }
+
+namespace {
+
+// The INSERT text for a table and a list of columns. A table's writes repeat a few column lists,
+// so each text is made once (per thread: statements are issued from the UI thread).
+const std::string& insertText(std::string_view table,
+                              const std::vector<std::pair<std::string_view, SqlValue>>& columns) {
+  thread_local std::map<std::vector<std::string>, std::string> made;
+  std::vector<std::string> key;
+  key.reserve(columns.size() + 1);
+  key.emplace_back(table);
+  for (const auto& column : columns) key.emplace_back(column.first);
+  auto found = made.find(key);
+  if (found != made.end()) return found->second;
+  std::string sql = "INSERT INTO " + quoteIdentifier(table);
+  if (columns.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string values;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      sql += i ? ", " : " (";
+      sql += quoteIdentifier(columns[i].first);
+      values += i ? ", ?" : "?";
+    }
+    sql += ") VALUES (" + values + ")";
+  }
+  return made.emplace(std::move(key), std::move(sql)).first->second;
+}
+
+}  // namespace
 
 SqlStatement selectStatement(std::string_view table, const SelectQuery& query) {
   SqlStatement statement{"SELECT * FROM " + quoteIdentifier(table), {}};
@@ -72,15 +107,9 @@ SqlStatement countStatement(std::string_view table, const std::optional<Expr>& w
 
 SqlStatement insertStatement(std::string_view table,
                              const std::vector<std::pair<std::string_view, SqlValue>>& columns) {
-  if (columns.empty()) return {"INSERT INTO " + quoteIdentifier(table) + " DEFAULT VALUES", {}};
-  SqlStatement statement{"INSERT INTO " + quoteIdentifier(table) + " (", {}};
-  std::string values;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    statement.sql += (i ? ", " : "") + quoteIdentifier(columns[i].first);
-    values += i ? ", ?" : "?";
-    statement.params.push_back(columns[i].second);
-  }
-  statement.sql += ") VALUES (" + values + ")";
+  SqlStatement statement{insertText(table, columns), {}};
+  statement.params.reserve(columns.size());
+  for (const auto& column : columns) statement.params.push_back(column.second);
   return statement;
 }
 

@@ -77,7 +77,7 @@ std::optional<QDateTime> dateTimeFromSql(std::string_view text) {
   if (match.hasCaptured(7)) millis = match.captured(7).left(3).leftJustified(3, '0').toInt();
   const QTime time(number(4), number(5), number(6), millis);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
-  const QDateTime wall(date, time, Qt::UTC);
+  QDateTime wall(date, time, Qt::UTC);
   if (!match.hasCaptured(9)) return wall;
   const int offset = (number(10) * 60 + number(11)) * 60;
   const QDateTime instant = wall.addSecs(match.captured(9) == "-" ? offset : -offset);

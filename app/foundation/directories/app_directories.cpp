@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "directories/package_info.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 

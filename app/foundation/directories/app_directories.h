@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/record.h"
 
 namespace vesk::foundation {

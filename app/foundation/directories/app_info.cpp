@@ -6,6 +6,7 @@
 
 #include "build_settings.h"
 #include "directories/package_info.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 

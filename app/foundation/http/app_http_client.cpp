@@ -4,6 +4,7 @@
 
 #include "http/trusted_authorities.h"
 #include "logging/logger.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 
@@ -43,7 +44,7 @@ std::string AppHttpClient::proxyRuleFor(std::string_view mode) const {
 }
 
 std::string AppHttpClient::ruleFor(std::string_view mode, int port) {
-  const auto proxy = "PROXY localhost:" + std::to_string(port);
+  auto proxy = "PROXY localhost:" + std::to_string(port);
   if (mode == "proxy") return proxy;
   if (mode == "direct") return "DIRECT";
   if (mode == "both") return proxy + "; DIRECT";

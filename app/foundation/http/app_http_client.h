@@ -8,7 +8,7 @@
 
 #include "directories/app_info.h"
 #include "http/http_client.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::foundation {
 

@@ -16,8 +16,9 @@ namespace detail {
 class HttpExchange;
 }
 
-// One read of a streamed body: the next bytes, or its end. (A plain struct: a coroutine's
-// std::expected of QByteArray or std::optional trips g++ 12.)
+// One read of a streamed body: the next bytes, or its end. (A struct of its own: a task cannot
+// yield a std::expected holding a QByteArray or an optional of one, as libstdc++ 12's
+// std::expected::operator== recurses on them when QCoro compares coroutine handles.)
 struct BodyChunk {
   QByteArray bytes;
   bool end = false;

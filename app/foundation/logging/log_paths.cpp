@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "directories/app_directories.h"
+#include "providers/providers.h"
+
 namespace vesk::foundation {
 
 QString LogPathResolver::appLogFile() const { return QDir(directory).filePath("app.log"); }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <QString>
 
-#include "directories/app_directories.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::foundation {
 

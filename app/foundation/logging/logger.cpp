@@ -97,26 +97,4 @@ LogLevel currentMinimumLevel() {
   return s.options.minimumLevel;
 }
 
-std::string errorText(std::exception_ptr error) {
-  if (!error) return "null";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-std::string errorTypeName(std::exception_ptr error) {
-  if (!error) return "null";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return classNameOf(typeid(e));
-  } catch (...) {
-    return "unknown";
-  }
-}
-
 }  // namespace vesk::foundation

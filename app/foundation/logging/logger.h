@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "async/error_text.h"
 #include "logging/log_printer.h"
 #include "logging/log_record.h"
 
@@ -64,9 +65,5 @@ void enableFileLogging(const std::string& path);
 void applyRuntimeLogLevel();
 // The level records must reach now.
 LogLevel currentMinimumLevel();
-
-// The text of the exception behind `error` (its what(), or a fixed text for unknown types).
-std::string errorText(std::exception_ptr error);
-std::string errorTypeName(std::exception_ptr error);
 
 }  // namespace vesk::foundation

@@ -13,12 +13,6 @@ QCoro::Task<void> writeOrFail(QCoro::Task<bool> write, const std::string& key) {
     throw std::runtime_error("could not write preference [" + key + "]");
 }
 
-// Lists built outside the coroutines: g++ 12 cannot take braced lists of literals there.
-const std::vector<std::string> kIpv6Mode{"ipv6-mode"};
-const std::vector<std::string> kLocalDnsPort{"localDns-port"};
-const std::vector<std::string> kObsolete{"execute-config-as-is", "enable-tun", "set-system-proxy",
-                                         "cron_profiles_update"};
-
 // Layout 0 to 1: renamed keys and normalised values of the first layouts.
 class PreferencesMigrationStep0 : public PreferencesMigrationStep {
  public:
@@ -38,17 +32,18 @@ class PreferencesMigrationStep0 : public PreferencesMigrationStep {
       logger.debug("changing service-mode from [" + *mode + "] to [" + next + "]");
       co_await writeOrFail(store.setString("service-mode", next), "service-mode");
     }
-    co_await removeKeys(store, kIpv6Mode);
+    co_await removeKeys(store, {"ipv6-mode"});
     co_await renameStrategy(store, logger, "remote-domain-dns-strategy",
                             "remote-dns-domain-strategy");
     co_await renameStrategy(store, logger, "direct-domain-dns-strategy",
                             "direct-dns-domain-strategy");
     if (auto port = store.getInt("localDns-port")) {
       logger.debug("changing [localDns-port] to [direct-port]");
-      co_await removeKeys(store, kLocalDnsPort);
+      co_await removeKeys(store, {"localDns-port"});
       co_await writeOrFail(store.setInt("direct-port", *port), "direct-port");
     }
-    co_await removeKeys(store, kObsolete);
+    co_await removeKeys(
+        store, {"execute-config-as-is", "enable-tun", "set-system-proxy", "cron_profiles_update"});
   }
 
  private:
@@ -58,7 +53,7 @@ class PreferencesMigrationStep0 : public PreferencesMigrationStep {
     if (!old) co_return;
     const auto next = normalize_(*old);
     logger.debug("changing [" + oldKey + "] = [" + *old + "] to [" + newKey + "] = [" + next + "]");
-    co_await removeKeys(store, std::vector<std::string>(1, oldKey));
+    co_await removeKeys(store, {oldKey});
     co_await writeOrFail(store.setString(newKey, next), newKey);
   }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "directories/app_directories.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 

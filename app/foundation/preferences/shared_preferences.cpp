@@ -48,6 +48,7 @@ std::optional<PreferenceValue> SharedPreferences::get(const std::string& key) co
 
 std::vector<std::string> SharedPreferences::keys() const {
   std::vector<std::string> keys;
+  keys.reserve(values_.size());
   for (const auto& [key, value] : values_) keys.push_back(key);
   return keys;
 }

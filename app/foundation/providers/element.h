@@ -74,7 +74,6 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   Ref& ref() { return ref_; }
   bool isDisposed() const { return disposed_; }
   bool isDirty() const { return dirty_; }
-  bool isBuilt() const { return built_; }
   std::uint64_t generation() const { return generation_; }
 
   // Builds on first use and again after an invalidation.
@@ -170,7 +169,8 @@ class Element : public ElementBase {
     }
     std::optional<S> previous = std::exchange(state_, std::move(next));
     buildError_ = nullptr;
-    notifyChanged(previous ? &*previous : nullptr, &*state_);
+    notifyChanged(previous ? static_cast<const void*>(&*previous) : nullptr,
+                  static_cast<const void*>(&*state_));
   }
 
  protected:

@@ -27,7 +27,6 @@ class ProviderSubscription {
   ~ProviderSubscription() { close(); }
 
   void close();
-  bool isOpen() const { return id_ != 0 && !element_.expired(); }
 
  private:
   std::weak_ptr<ElementBase> element_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "async/stream.h"
+#include "async/stream_follower.h"
 #include "providers/async_value.h"
 #include "providers/element.h"
 #include "providers/provider_container.h"
@@ -75,10 +76,7 @@ QCoro::Task<void> settleInto(std::shared_ptr<Element<AsyncValue<T>>> element,
                              std::uint64_t generation, Task task) {
   std::optional<AsyncValue<T>> outcome;
   try {
-    // Awaited into a local first: g++ 12 destroys a co_await result passed straight on as an
-    // argument twice.
-    T value = co_await std::move(task);
-    outcome = AsyncValue<T>::data(std::move(value));
+    outcome = AsyncValue<T>::data(co_await std::move(task));
   } catch (...) {
     outcome = AsyncValue<T>::failure(std::current_exception());
   }
@@ -177,24 +175,26 @@ class StreamProvider : public TypedProvider<AsyncValue<T>> {
 
    protected:
     void build() override {
+      using Target = Element<AsyncValue<T>>;
       this->startLoading();
-      std::weak_ptr<Element<AsyncValue<T>>> weak = this->self();
+      // Values of an earlier build's stream no longer count.
       const auto generation = this->generation();
-      auto live = [weak, generation]() -> std::shared_ptr<Element<AsyncValue<T>>> {
-        auto element = weak.lock();
-        if (!element || element->isDisposed() || element->generation() != generation) return {};
-        return element;
+      auto current = [generation](Target& element) {
+        return !element.isDisposed() && element.generation() == generation;
       };
       try {
         auto subscription = std::make_shared<Subscription>(
-            create_(this->ref())
-                .listen(
-                    [live](const T& value) {
-                      if (auto element = live()) element->setState(AsyncValue<T>::data(value));
-                    },
-                    [live](std::exception_ptr error) {
-                      if (auto element = live()) element->setState(AsyncValue<T>::failure(error));
-                    }));
+            followStream<Target, T>(this->self(), create_(this->ref()),
+                                    {.onData =
+                                         [current](Target& element, const T& value) {
+                                           if (current(element))
+                                             element.setState(AsyncValue<T>::data(value));
+                                         },
+                                     .onError =
+                                         [current](Target& element, std::exception_ptr error) {
+                                           if (current(element))
+                                             element.setState(AsyncValue<T>::failure(error));
+                                         }}));
         this->ref().onDispose([subscription] { subscription->cancel(); });
       } catch (...) {
         this->setState(AsyncValue<T>::failure(std::current_exception()));

@@ -51,8 +51,10 @@ std::optional<E> enumFromName(std::string_view name) {
 
 template <NamedEnum E>
 std::vector<E> enumValues() {
+  const std::size_t count = enumMemberNames(E{}).size();
   std::vector<E> values;
-  for (std::size_t i = 0; i < enumMemberNames(E{}).size(); ++i) values.push_back(static_cast<E>(i));
+  values.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) values.push_back(static_cast<E>(i));
   return values;
 }
 

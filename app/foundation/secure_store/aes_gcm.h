@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <stdexcept>
+#include <expected>
+#include <string>
+#include <variant>
 
 #include <QByteArray>
 
@@ -15,20 +16,30 @@ inline constexpr std::size_t kAesGcmKeySize = 32;
 inline constexpr std::size_t kAesGcmNonceSize = 12;
 inline constexpr std::size_t kAesGcmTagSize = 16;
 
-// The cipher itself failed, or was given a key or nonce of the wrong size.
-class AesGcmError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// The bytes do not authenticate: wrong key, nonce or associated data, or changed bytes.
+struct AesGcmAuthenticationFailed {
+  bool operator==(const AesGcmAuthenticationFailed&) const = default;
 };
 
-// The ciphertext of `plaintext` followed by its tag, bound to `associatedData`.
-QByteArray aesGcmSeal(const SecretBytes& key, const QByteArray& nonce, const QByteArray& plaintext,
-                      const QByteArray& associatedData);
+// The cipher could not run at all (a key or nonce of the wrong size, an input too long, or the
+// cipher library failing to set up or run). It says nothing about the bytes themselves.
+struct AesGcmCipherFailed {
+  std::string reason;
+  bool operator==(const AesGcmCipherFailed&) const = default;
+};
 
-// The plaintext, or none when the tag does not check out (wrong key, nonce or associated data,
-// or damaged bytes). Throws AesGcmError only for a key or nonce of the wrong size.
-std::optional<QByteArray> aesGcmOpen(const SecretBytes& key, const QByteArray& nonce,
-                                     const QByteArray& ciphertextAndTag,
-                                     const QByteArray& associatedData);
+using AesGcmOpenFailure = std::variant<AesGcmAuthenticationFailed, AesGcmCipherFailed>;
+
+// The ciphertext of `plaintext` followed by its tag, bound to `associatedData`.
+std::expected<QByteArray, AesGcmCipherFailed> aesGcmSeal(const SecretBytes& key,
+                                                         const QByteArray& nonce,
+                                                         const QByteArray& plaintext,
+                                                         const QByteArray& associatedData);
+
+// The plaintext, or why there is none. Only AesGcmAuthenticationFailed says the bytes are bad.
+std::expected<QByteArray, AesGcmOpenFailure> aesGcmOpen(const SecretBytes& key,
+                                                        const QByteArray& nonce,
+                                                        const QByteArray& ciphertextAndTag,
+                                                        const QByteArray& associatedData);
 
 }  // namespace vesk::foundation

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <expected>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
 #include "async/wait_list.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "secure_store/secret_bytes.h"
+#include "secure_store/secure_random.h"
 #include "secure_store/secure_store.h"
 
 namespace vesk::foundation {
@@ -34,9 +37,13 @@ class ConfigKeyStore : public std::enable_shared_from_this<ConfigKeyStore> {
     WaitList waiters;
   };
 
+  // Why no key could be read or made.
+  using KeyFailure = std::variant<SecureStoreError, SecureRandomError>;
+
   QCoro::Task<std::optional<SecretBytes>> load();
-  QCoro::Task<std::optional<SecretBytes>> readOrCreate();
-  QCoro::Task<SecretBytes> makeNewKey();
+  // The stored key, a new one when none was stored, or none when the stored one cannot be used.
+  QCoro::Task<std::expected<std::optional<SecretBytes>, KeyFailure>> readOrCreate();
+  QCoro::Task<std::expected<SecretBytes, KeyFailure>> makeNewKey();
 
   std::shared_ptr<SecureStore> store_;
   std::optional<SecretBytes> loaded_;

@@ -3,28 +3,31 @@
 #include <openssl/rand.h>
 
 #include <climits>
+#include <optional>
 
 namespace vesk::foundation {
 namespace {
 
-void fill(unsigned char* out, std::size_t count) {
+std::optional<SecureRandomError> fill(unsigned char* out, std::size_t count) {
   if (count > static_cast<std::size_t>(INT_MAX))
-    throw SecureRandomError("too many random bytes requested");
+    return SecureRandomError{"too many random bytes requested"};
   if (count > 0 && RAND_bytes(out, static_cast<int>(count)) != 1)
-    throw SecureRandomError("the secure random source failed");
+    return SecureRandomError{"the secure random source failed"};
+  return std::nullopt;
 }
 
 }  // namespace
 
-QByteArray secureRandomBytes(std::size_t count) {
+std::expected<QByteArray, SecureRandomError> secureRandomBytes(std::size_t count) {
   QByteArray bytes(static_cast<qsizetype>(count), '\0');
-  fill(reinterpret_cast<unsigned char*>(bytes.data()), count);
+  if (auto failed = fill(reinterpret_cast<unsigned char*>(bytes.data()), count))
+    return std::unexpected(std::move(*failed));
   return bytes;
 }
 
-SecretBytes secureRandomSecret(std::size_t count) {
+std::expected<SecretBytes, SecureRandomError> secureRandomSecret(std::size_t count) {
   SecretBytes bytes(count);
-  fill(bytes.data(), count);
+  if (auto failed = fill(bytes.data(), count)) return std::unexpected(std::move(*failed));
   return bytes;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
+#include <expected>
+#include <string>
+#include <string_view>
 
 #include <QByteArray>
 
@@ -10,13 +12,14 @@
 namespace vesk::foundation {
 
 // The platform's cryptographically secure random source could not deliver.
-class SecureRandomError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+struct SecureRandomError {
+  std::string reason;
+  static constexpr std::string_view kTypeName = "SecureRandomError";
+  bool operator==(const SecureRandomError&) const = default;
 };
 
-// `count` bytes from the secure random source, each uniform in 0 to 255. Throw SecureRandomError.
-QByteArray secureRandomBytes(std::size_t count);
-SecretBytes secureRandomSecret(std::size_t count);
+// `count` bytes from the secure random source, each uniform in 0 to 255.
+std::expected<QByteArray, SecureRandomError> secureRandomBytes(std::size_t count);
+std::expected<SecretBytes, SecureRandomError> secureRandomSecret(std::size_t count);
 
 }  // namespace vesk::foundation

@@ -1,31 +1,40 @@
 #include "secure_store/secure_store.h"
 
+#include "providers/providers.h"
 #include "vesk/plugins/plugin_lookup.h"
 #include "vesk/plugins/plugin_names.h"
 
 namespace vesk::foundation {
+namespace {
 
-plugins::SecureStorage& SecureStore::backend() const {
-  if (!backend_) throw SecureStoreError("no secure store is registered");
-  return *backend_;
+SecureStoreError failure(const char* what, const QString& why) {
+  return SecureStoreError{std::string(what) + ": " + why.toStdString()};
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
-  auto answer = co_await backend().read(key);
-  if (!answer) throw SecureStoreError("secure store read failed: " + answer.error().toStdString());
-  std::optional<QString> value = std::move(*answer);
-  co_return value;
+const SecureStoreError kNoStore{"no secure store is registered"};
+
+}  // namespace
+
+QCoro::Task<std::expected<std::optional<QString>, SecureStoreError>> SecureStore::read(
+    QString key) {
+  if (!backend_) co_return std::unexpected(kNoStore);
+  auto answer = co_await backend_->read(key);
+  if (!answer) co_return std::unexpected(failure("secure store read failed", answer.error()));
+  co_return std::move(*answer);
 }
 
-QCoro::Task<void> SecureStore::write(QString key, QString value) {
-  auto answer = co_await backend().write(key, value);
-  if (!answer) throw SecureStoreError("secure store write failed: " + answer.error().toStdString());
+QCoro::Task<std::expected<void, SecureStoreError>> SecureStore::write(QString key, QString value) {
+  if (!backend_) co_return std::unexpected(kNoStore);
+  auto answer = co_await backend_->write(key, value);
+  if (!answer) co_return std::unexpected(failure("secure store write failed", answer.error()));
+  co_return {};
 }
 
-QCoro::Task<void> SecureStore::remove(QString key) {
-  auto answer = co_await backend().remove(key);
-  if (!answer)
-    throw SecureStoreError("secure store remove failed: " + answer.error().toStdString());
+QCoro::Task<std::expected<void, SecureStoreError>> SecureStore::remove(QString key) {
+  if (!backend_) co_return std::unexpected(kNoStore);
+  auto answer = co_await backend_->remove(key);
+  if (!answer) co_return std::unexpected(failure("secure store remove failed", answer.error()));
+  co_return {};
 }
 
 Provider<std::shared_ptr<SecureStore>> secureStoreProvider("secureStoreProvider", [](Ref&) {

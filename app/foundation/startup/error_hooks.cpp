@@ -12,13 +12,6 @@ bool onPlatformError(std::exception_ptr error, const std::string& stackTrace) {
   return true;
 }
 
-void onToolkitError(const ToolkitErrorReport& report) {
-  if (report.silent) return;
-  namedLogger("app").error(
-      "interface error: " + report.exception, report.exception,
-      report.stackTrace.empty() ? std::nullopt : std::optional(report.stackTrace));
-}
-
 void installPlatformErrorHook() { setUnhandledErrorHook(onPlatformError); }
 
 }  // namespace vesk::foundation

@@ -1,7 +1,9 @@
 #include "profiles/add/add_profile_notice.h"
 
+#include "async/error_text.h"
 #include "profiles/model/profile_failure.h"
 #include "profiles/present/failure_presentation.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {
@@ -11,13 +13,9 @@ UserNotice noticeOf(UserNoticeKind kind, const i18n::TextTree& texts, std::strin
 }
 
 std::optional<ProfileFailure> profileFailureIn(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ProfileFailureException& thrown) {
-    return thrown.failure();
-  } catch (...) {
-    return std::nullopt;
-  }
+  if (const auto* thrown = foundation::exceptionAs<ProfileFailureException>(error))
+    return thrown->failure();
+  return std::nullopt;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "profiles/links/import_link.h"
 #include "profiles/model/profile_failure.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {
@@ -59,8 +60,7 @@ QCoro::Task<void> AddProfileNotifier::addProfile(std::string text) {
   setState(State::loading());
   std::exception_ptr error;
   try {
-    auto importing = importProfile(std::move(text));
-    co_await std::move(importing);
+    co_await importProfile(std::move(text));
   } catch (...) {
     error = std::current_exception();
   }
@@ -82,13 +82,11 @@ QCoro::Task<void> AddProfileNotifier::importProfile(std::string text) {
   const auto url = std::get<VeskLinkDecoded>(decoded).url;
   logger.debug("adding profile (host: " + hostOrUnknown(url) + ")");
 
-  auto reading = ref().readFuture(subscriptionFetcherProvider);
-  auto fetcher = co_await std::move(reading);
+  auto fetcher = co_await ref().readFuture(subscriptionFetcherProvider);
   foundation::CancelToken cancel;
   cancelToken_ = cancel;
-  auto fetching = fetcher->fetchSubscription(
+  const auto result = co_await fetcher->fetchSubscription(
       url, FetchOptions{.sourceToken = trimmedCopy(text), .cancel = cancel});
-  const auto result = co_await std::move(fetching);
   if (!result) {
     logger.warning("failed to add profile", foundation::textOf(result.error()));
     fail(result.error());

@@ -11,16 +11,13 @@ QCoro::Task<std::expected<ActiveConfig, std::string>> resolveActiveConfig(
   using Out = std::expected<ActiveConfig, std::string>;
   ConfigSlot slot =
       configSlotFromText(foundation::readPreferenceString(preferences, kActiveConfigSlotKey));
-  auto loading = repository.loadSealedConfig(id, slot);
-  auto loaded = co_await std::move(loading);
+  auto loaded = co_await repository.loadSealedConfig(id, slot);
   if (!loaded && slot == ConfigSlot::standby) {
     logger.warning("no usable [" + foundation::enumName(slot) +
                    "] config; falling back to the primary slot");
-    auto removing = preferences.remove(kActiveConfigSlotKey);
-    co_await std::move(removing);
+    co_await preferences.remove(kActiveConfigSlotKey);
     slot = ConfigSlot::primary;
-    auto retrying = repository.loadSealedConfig(id, ConfigSlot::primary);
-    loaded = co_await std::move(retrying);
+    loaded = co_await repository.loadSealedConfig(id, ConfigSlot::primary);
   }
   if (!loaded) co_return Out(std::unexpected(std::string(kStoredConfigUnavailable)));
   co_return Out(ActiveConfig{.config = std::move(*loaded), .slot = slot});

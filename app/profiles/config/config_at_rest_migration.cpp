@@ -15,11 +15,19 @@ namespace {
 
 foundation::Logger migrationLogger() { return foundation::namedLogger("config_migration"); }
 
+// Why one legacy file was not sealed: the name of the failure's type, which the warning gives.
+using Sealing = std::expected<bool, std::string>;
+
+std::unexpected<std::string> failedWith(std::string_view typeName) {
+  return std::unexpected(std::string(typeName));
+}
+
+constexpr std::string_view kFileFailure = FileSystemError::kTypeName;
+// The key is missing: sealing would throw ConfigCipherException.
+constexpr std::string_view kKeyFailure = "ConfigCipherException";
+constexpr std::string_view kCipherFailure = "ConfigCipherFault";
 // The sealed file did not open to the text that was sealed.
-class SealVerificationError : public std::runtime_error {
- public:
-  SealVerificationError() : std::runtime_error("the sealed file does not open to its plaintext") {}
-};
+constexpr std::string_view kVerificationFailure = "SealVerificationError";
 
 // The names of the regular files directly in `folder`, in listing order. Throws when the folder
 // cannot be listed.
@@ -35,16 +43,13 @@ std::vector<QString> filesIn(const QString& folder) {
 }
 
 void removeLogged(const QString& file) {
+  if (!fileExists(file)) return;
   const auto logger = migrationLogger();
-  const QString name = QFileInfo(file).fileName();
-  try {
-    if (!fileExists(file)) return;
-    removeFile(file);
-    logger.info("removed stale plaintext " + name.toStdString());
-  } catch (...) {
-    logger.warning("could not remove " + name.toStdString() + ": " +
-                   foundation::errorTypeName(std::current_exception()));
-  }
+  const std::string name = QFileInfo(file).fileName().toStdString();
+  if (removeFile(file))
+    logger.info("removed stale plaintext " + name);
+  else
+    logger.warning("could not remove " + name + ": " + std::string(kFileFailure));
 }
 
 }  // namespace
@@ -62,49 +67,69 @@ QCoro::Task<void> ConfigAtRestMigration::sealLegacyConfigs() {
   for (const QString& name : filesIn(folder)) {
     if (!name.endsWith(".json") || name.endsWith(".tmp.json")) continue;
     const std::string id = name.chopped(5).toStdString();
-    auto sealing = sealOne(QDir(folder).filePath(name), id);
-    co_await std::move(sealing);
+    co_await sealOne(QDir(folder).filePath(name), id);
   }
 }
 
 QCoro::Task<void> ConfigAtRestMigration::sealOne(QString plainFile, std::string id) {
   const auto logger = migrationLogger();
-  const QString sealedFile = paths_.sealedConfigFile(id);
-  try {
-    if (fileExists(sealedFile)) {
-      // A sealed file that opens is the newer copy: the plaintext is only a leftover. One that
-      // does not open is no copy at all, so the plaintext is sealed over it, unless the key is
-      // what is missing.
-      auto opening = cipher_->openSealedConfig(readFileBytes(sealedFile), id);
-      const auto opened = co_await std::move(opening);
-      if (opened) {
-        removeFile(plainFile);
-        reached("plaintext removed", id);
-        co_return;
-      }
-      if (opened.error() == ConfigCipherRejection::keyUnavailable)
-        throw ConfigCipherException(ConfigCipherRejection::keyUnavailable);
-    }
-    const QByteArray plain = readFileBytes(plainFile);
-    const std::string text(plain.constData(), static_cast<std::size_t>(plain.size()));
-    auto sealing = cipher_->sealConfig(text, id);
-    const QByteArray sealed = co_await std::move(sealing);
-    replaceFileContent(sealedFile, sealed);
-    reached("sealed file written", id);
-    // The plaintext is the only other copy: it goes only once the sealed file opens again.
-    auto reopening = cipher_->openSealedConfig(readFileBytes(sealedFile), id);
-    const auto reopened = co_await std::move(reopening);
-    if (!reopened || *reopened != text) {
-      removeFile(sealedFile);
-      throw SealVerificationError();
-    }
-    removeFile(plainFile);
-    reached("plaintext removed", id);
+  const Sealing sealing = co_await trySealOne(std::move(plainFile), id);
+  if (!sealing)
+    logger.warning("could not seal legacy config for [" + id + "]: " + sealing.error());
+  else if (*sealing)
     logger.info("sealed legacy config for [" + id + "]");
-  } catch (...) {
-    logger.warning("could not seal legacy config for [" + id +
-                   "]: " + foundation::errorTypeName(std::current_exception()));
+}
+
+QCoro::Task<Sealing> ConfigAtRestMigration::trySealOne(QString plainFile, std::string id) {
+  const QString sealedFile = paths_.sealedConfigFile(id);
+  if (fileExists(sealedFile)) {
+    // A sealed file that opens is the newer copy: the plaintext is only a leftover. One that
+    // the file's own faults keep shut is no copy at all, so the plaintext is sealed over it;
+    // without the key, or with a cipher that cannot run, nothing can be judged yet.
+    const auto existing = readFileBytes(sealedFile);
+    if (!existing) co_return failedWith(kFileFailure);
+    const auto opened = co_await cipher_->openSealedConfig(*existing, id);
+    if (opened) {
+      if (!removeFile(plainFile)) co_return failedWith(kFileFailure);
+      reached("plaintext removed", id);
+      co_return false;
+    }
+    const auto* rejection = std::get_if<ConfigCipherRejection>(&opened.error());
+    if (!rejection) co_return failedWith(kCipherFailure);
+    if (*rejection == ConfigCipherRejection::keyUnavailable) co_return failedWith(kKeyFailure);
   }
+  const auto plain = readFileBytes(plainFile);
+  if (!plain) co_return failedWith(kFileFailure);
+  const std::string text(plain->constData(), static_cast<std::size_t>(plain->size()));
+  const auto sealed = co_await seal(text, id);
+  if (!sealed) co_return failedWith(sealed.error());
+  if (!replaceFileContent(sealedFile, sealed->bytes)) co_return failedWith(kFileFailure);
+  reached("sealed file written", id);
+  // The plaintext is the only other copy: it goes only once the sealed file opens again.
+  const auto written = readFileBytes(sealedFile);
+  if (!written) co_return failedWith(kFileFailure);
+  const auto reopened = co_await cipher_->openSealedConfig(*written, id);
+  if (!reopened || *reopened != text) {
+    static_cast<void>(removeFile(sealedFile));
+    co_return failedWith(kVerificationFailure);
+  }
+  if (!removeFile(plainFile)) co_return failedWith(kFileFailure);
+  reached("plaintext removed", id);
+  co_return true;
+}
+
+QCoro::Task<std::expected<ConfigAtRestMigration::Sealed, std::string_view>>
+ConfigAtRestMigration::seal(std::string text, std::string id) {
+  // Sealing throws these two, as its callers elsewhere expect.
+  std::string_view failure;
+  try {
+    co_return Sealed{co_await cipher_->sealConfig(std::move(text), std::move(id))};
+  } catch (const ConfigCipherException&) {
+    failure = kKeyFailure;
+  } catch (const ConfigSealError&) {
+    failure = kCipherFailure;
+  }
+  co_return std::unexpected(failure);
 }
 
 QCoro::Task<void> ConfigAtRestMigration::removeStalePlaintext() {

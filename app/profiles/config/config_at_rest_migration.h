@@ -1,10 +1,12 @@
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +45,15 @@ class ConfigAtRestMigration {
 
  private:
   QCoro::Task<void> sealOne(QString plainFile, std::string id);
+  // Whether the file was sealed now (false: a sealed copy was there), or the name of the type
+  // of the failure that kept it in plaintext.
+  QCoro::Task<std::expected<bool, std::string>> trySealOne(QString plainFile, std::string id);
+  // The sealed bytes (wrapped for the reason BodyChunk gives), or the name of the type of the
+  // failure.
+  struct Sealed {
+    QByteArray bytes;
+  };
+  QCoro::Task<std::expected<Sealed, std::string_view>> seal(std::string text, std::string id);
   void reached(std::string_view step, const std::string& id) const {
     if (checkpoint_) checkpoint_(step, id);
   }

@@ -7,37 +7,44 @@
 #include "files/atomic_file.h"
 
 namespace vesk::profiles {
+namespace {
 
-FileSystemException::FileSystemException(const std::string& what, const QString& path)
-    : std::runtime_error(what + " [" + QFileInfo(path).fileName().toStdString() + "]") {}
+std::unexpected<FileSystemError> failure(const std::string& what, const QString& path) {
+  return std::unexpected(
+      FileSystemError{what + " [" + QFileInfo(path).fileName().toStdString() + "]"});
+}
+
+}  // namespace
 
 bool fileExists(const QString& path) { return QFileInfo(path).isFile(); }
 
-QByteArray readFileBytes(const QString& path) {
+FileResult<QByteArray> readFileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw FileSystemException("cannot open: " + file.errorString().toStdString(), path);
+    return failure("cannot open: " + file.errorString().toStdString(), path);
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    throw FileSystemException("cannot read: " + file.errorString().toStdString(), path);
+    return failure("cannot read: " + file.errorString().toStdString(), path);
   return bytes;
 }
 
-void replaceFileContent(const QString& path, const QByteArray& bytes) {
+FileResult<void> replaceFileContent(const QString& path, const QByteArray& bytes) {
   auto written = foundation::writeFileAtomically(path, bytes, ".tmp");
-  if (!written) throw FileSystemException(written.error().toStdString(), path);
+  if (!written) return failure(written.error().toStdString(), path);
+  return {};
 }
 
-void removeFile(const QString& path) {
+FileResult<void> removeFile(const QString& path) {
   QFile file(path);
-  if (!file.exists()) return;
-  if (!file.remove())
-    throw FileSystemException("cannot remove: " + file.errorString().toStdString(), path);
+  if (!file.exists()) return {};
+  if (!file.remove()) return failure("cannot remove: " + file.errorString().toStdString(), path);
+  return {};
 }
 
-void ensureDirectory(const QString& path) {
-  if (QFileInfo(path).isDir()) return;
-  if (!QDir().mkpath(path)) throw FileSystemException("cannot create the folder", path);
+FileResult<void> ensureDirectory(const QString& path) {
+  if (QFileInfo(path).isDir()) return {};
+  if (!QDir().mkpath(path)) return failure("cannot create the folder", path);
+  return {};
 }
 
 }  // namespace vesk::profiles

@@ -19,6 +19,5 @@ inline constexpr char kActiveConfigSlotKey[] = "active_config_slot";
 
 // "standby" (trimmed, any letter case) gives standby; anything else, none included, primary.
 ConfigSlot configSlotFromText(const std::optional<std::string>& text);
-HubTier hubTierFromText(const std::optional<std::string>& text);
 
 }  // namespace vesk::profiles

@@ -1,5 +1,6 @@
 #include "profiles/config/profile_config_cipher.h"
 
+#include "providers/providers.h"
 #include "secure_store/aes_gcm.h"
 #include "secure_store/secure_random.h"
 
@@ -16,25 +17,31 @@ ConfigCipherException::ConfigCipherException(ConfigCipherRejection rejection)
     : std::runtime_error("ConfigCipherException(" + foundation::enumName(rejection) + ")"),
       rejection_(rejection) {}
 
+std::string sealedConfigFailureText(const SealedConfigFailure& failure) {
+  if (const auto* rejection = std::get_if<ConfigCipherRejection>(&failure))
+    return foundation::enumName(*rejection);
+  return "cipher fault: " + std::get<ConfigCipherFault>(failure).reason;
+}
+
 QCoro::Task<QByteArray> ProfileConfigCipher::sealConfig(std::string text, std::string stem) {
-  auto getting = keys_->key();
-  std::optional<foundation::SecretBytes> key = co_await std::move(getting);
+  std::optional<foundation::SecretBytes> key = co_await keys_->key();
   if (!key) throw ConfigCipherException(ConfigCipherRejection::keyUnavailable);
-  const QByteArray nonce = foundation::secureRandomBytes(foundation::kAesGcmNonceSize);
+  const auto nonce = foundation::secureRandomBytes(foundation::kAesGcmNonceSize);
+  if (!nonce) throw ConfigSealError(nonce.error().reason);
+  const auto ciphertext = foundation::aesGcmSeal(*key, *nonce, bytesOf(text), bytesOf(stem));
+  if (!ciphertext) throw ConfigSealError(ciphertext.error().reason);
   QByteArray sealed;
-  sealed.reserve(
-      static_cast<qsizetype>(1 + nonce.size() + text.size() + foundation::kAesGcmTagSize));
+  sealed.reserve(static_cast<qsizetype>(1 + nonce->size() + ciphertext->size()));
   sealed.append(static_cast<char>(kSealedConfigVersion));
-  sealed.append(nonce);
-  sealed.append(foundation::aesGcmSeal(*key, nonce, bytesOf(text), bytesOf(stem)));
+  sealed.append(*nonce);
+  sealed.append(*ciphertext);
   co_return sealed;
 }
 
-QCoro::Task<std::expected<std::string, ConfigCipherRejection>>
-ProfileConfigCipher::openSealedConfig(QByteArray bytes, std::string stem) {
-  using Result = std::expected<std::string, ConfigCipherRejection>;
-  auto getting = keys_->key();
-  std::optional<foundation::SecretBytes> key = co_await std::move(getting);
+QCoro::Task<std::expected<std::string, SealedConfigFailure>> ProfileConfigCipher::openSealedConfig(
+    QByteArray bytes, std::string stem) {
+  using Result = std::expected<std::string, SealedConfigFailure>;
+  std::optional<foundation::SecretBytes> key = co_await keys_->key();
   // The key comes first: without it nothing about the file can be judged.
   if (!key) co_return Result(std::unexpected(ConfigCipherRejection::keyUnavailable));
   if (static_cast<std::size_t>(bytes.size()) < kSealedConfigMinimumSize)
@@ -42,14 +49,14 @@ ProfileConfigCipher::openSealedConfig(QByteArray bytes, std::string stem) {
   if (static_cast<unsigned char>(bytes.at(0)) != kSealedConfigVersion)
     co_return Result(std::unexpected(ConfigCipherRejection::unsupportedVersion));
   const auto nonceSize = static_cast<qsizetype>(foundation::kAesGcmNonceSize);
-  std::optional<QByteArray> plain;
-  try {
-    plain = foundation::aesGcmOpen(*key, bytes.mid(1, nonceSize), bytes.mid(1 + nonceSize),
-                                   bytesOf(stem));
-  } catch (...) {
-    plain.reset();
+  const auto plain = foundation::aesGcmOpen(*key, bytes.mid(1, nonceSize), bytes.mid(1 + nonceSize),
+                                            bytesOf(stem));
+  if (!plain) {
+    // Only bytes that fail their tag are the file's fault; a cipher that cannot run is not.
+    if (const auto* fault = std::get_if<foundation::AesGcmCipherFailed>(&plain.error()))
+      co_return Result(std::unexpected(ConfigCipherFault{fault->reason}));
+    co_return Result(std::unexpected(ConfigCipherRejection::authFailed));
   }
-  if (!plain) co_return Result(std::unexpected(ConfigCipherRejection::authFailed));
   std::string text(plain->constData(), static_cast<std::size_t>(plain->size()));
   if (!isStrictUtf8(text)) co_return Result(std::unexpected(ConfigCipherRejection::notUtf8));
   co_return Result(std::move(text));

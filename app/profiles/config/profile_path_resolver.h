@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "profiles/config/config_slot.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::profiles {
 

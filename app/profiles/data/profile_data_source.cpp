@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "logging/logger.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {
@@ -17,16 +18,14 @@ using foundation::ProfileEntry;
 using foundation::SelectQuery;
 
 QCoro::Task<void> deactivateAll(DatabaseExecutor& tx, const ProfileEntriesTable& table) {
-  auto updating = tx.update(table, ProfileEntriesCompanion{.active = false});
-  co_await std::move(updating);
+  co_await tx.update(table, ProfileEntriesCompanion{.active = false});
 }
 
 QCoro::Task<std::optional<ProfileEntry>> rowNamed(DatabaseExecutor& executor,
                                                   const ProfileEntriesTable& table,
                                                   std::string name) {
-  auto selecting =
-      executor.select(table, SelectQuery{.where = table.name.equals(name), .limit = 1});
-  auto rows = co_await std::move(selecting);
+  auto rows =
+      co_await executor.select(table, SelectQuery{.where = table.name.equals(name), .limit = 1});
   if (rows.empty()) co_return std::nullopt;
   std::optional<ProfileEntry> row(std::move(rows.front()));
   co_return row;
@@ -73,83 +72,71 @@ foundation::Stream<std::int64_t> ProfileDataSource::watchProfileCount() {
 
 QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowById(std::string id) {
   const auto& table = db_->profileEntries;
-  auto selecting = db_->selectSingleOrNull(table, SelectQuery{.where = table.id.equals(id)});
-  std::optional<ProfileEntry> row = co_await std::move(selecting);
+  std::optional<ProfileEntry> row =
+      co_await db_->selectSingleOrNull(table, SelectQuery{.where = table.id.equals(id)});
   co_return row;
 }
 
 QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowByUrl(std::string url) {
   const auto& table = db_->profileEntries;
-  auto selecting =
-      db_->select(table, SelectQuery{.where = table.url.equals(std::move(url)), .limit = 1});
-  auto rows = co_await std::move(selecting);
+  auto rows = co_await db_->select(table, SelectQuery{.where = table.url.equals(url), .limit = 1});
   if (rows.empty()) co_return std::nullopt;
   std::optional<ProfileEntry> row(std::move(rows.front()));
   co_return row;
 }
 
 QCoro::Task<std::optional<ProfileEntry>> ProfileDataSource::profileRowByName(std::string name) {
-  auto finding = rowNamed(*db_, db_->profileEntries, std::move(name));
-  std::optional<ProfileEntry> row = co_await std::move(finding);
+  std::optional<ProfileEntry> row = co_await rowNamed(*db_, db_->profileEntries, std::move(name));
   co_return row;
 }
 
 QCoro::Task<void> ProfileDataSource::insertProfileRow(ProfileEntriesCompanion companion) {
   auto db = db_;
-  auto running = db->transaction(
+  co_await db->transaction(
       [db, companion = std::move(companion)](DatabaseExecutor& tx) -> QCoro::Task<void> {
         const auto& table = db->profileEntries;
         if (activates(companion)) co_await deactivateAll(tx, table);
         std::string name = companion.name.value();
         while (true) {
-          auto finding = rowNamed(tx, table, name);
-          const auto clash = co_await std::move(finding);
+          const auto clash = co_await rowNamed(tx, table, name);
           if (!clash) break;
           name += static_cast<char>('0' + QRandomGenerator::global()->bounded(9));
         }
         auto row = companion;
         row.name = name;
-        auto inserting = tx.insert(table, std::move(row));
-        co_await std::move(inserting);
+        co_await tx.insert(table, std::move(row));
       });
-  co_await std::move(running);
 }
 
 QCoro::Task<void> ProfileDataSource::updateProfileRow(std::string id,
                                                       ProfileEntriesCompanion companion) {
   auto db = db_;
-  auto running = db->transaction([db, id = std::move(id), companion = std::move(companion)](
-                                     DatabaseExecutor& tx) -> QCoro::Task<void> {
+  co_await db->transaction([db, id = std::move(id), companion = std::move(companion)](
+                               DatabaseExecutor& tx) -> QCoro::Task<void> {
     const auto& table = db->profileEntries;
-    auto reading = tx.selectSingleOrNull(table, SelectQuery{.where = table.id.equals(id)});
-    const auto existing = co_await std::move(reading);
+    const auto existing =
+        co_await tx.selectSingleOrNull(table, SelectQuery{.where = table.id.equals(id)});
     if (!existing) {
       foundation::loggerFor<ProfileDataSource>().info("profile with id : [" + id + "] deleted");
       co_return;
     }
     if (activates(companion)) co_await deactivateAll(tx, table);
-    auto updating = tx.update(table, companion, table.id.equals(id));
-    co_await std::move(updating);
+    co_await tx.update(table, companion, table.id.equals(id));
   });
-  co_await std::move(running);
 }
 
 QCoro::Task<void> ProfileDataSource::deleteProfileRow(std::string id, bool makeFirstActive) {
   auto db = db_;
-  auto running = db->transaction(
-      [db, id = std::move(id), makeFirstActive](DatabaseExecutor& tx) -> QCoro::Task<void> {
-        const auto& table = db->profileEntries;
-        auto deleting = tx.deleteWhere(table, table.id.equals(id));
-        co_await std::move(deleting);
-        if (!makeFirstActive) co_return;
-        auto reading = tx.select(table, SelectQuery{.where = table.id.notEquals(id)});
-        const auto remaining = co_await std::move(reading);
-        if (remaining.empty()) co_return;
-        auto activating = tx.update(table, ProfileEntriesCompanion{.active = true},
-                                    table.id.equals(remaining.front().id));
-        co_await std::move(activating);
-      });
-  co_await std::move(running);
+  co_await db->transaction([db, id = std::move(id),
+                            makeFirstActive](DatabaseExecutor& tx) -> QCoro::Task<void> {
+    const auto& table = db->profileEntries;
+    co_await tx.deleteWhere(table, table.id.equals(id));
+    if (!makeFirstActive) co_return;
+    const auto remaining = co_await tx.select(table, SelectQuery{.where = table.id.notEquals(id)});
+    if (remaining.empty()) co_return;
+    co_await tx.update(table, ProfileEntriesCompanion{.active = true},
+                       table.id.equals(remaining.front().id));
+  });
 }
 
 foundation::Provider<std::shared_ptr<ProfileDataSource>> profileDataSourceProvider(

@@ -12,7 +12,7 @@
 
 #include "async/stream.h"
 #include "database/app_database.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 
 namespace vesk::profiles {

@@ -3,6 +3,7 @@
 #include "logging/logger.h"
 #include "profiles/data/stream_values.h"
 #include "profiles/model/profile_mapping.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 
@@ -13,8 +14,7 @@ foundation::FutureProvider<std::shared_ptr<ProfileRepository>> profileRepository
       auto repository = std::make_shared<ProfileRepository>(ref.read(profileDataSourceProvider),
                                                             ref.read(profilePathResolverProvider),
                                                             ref.read(profileConfigCipherProvider));
-      auto initialising = repository->initRepository();
-      auto ready = co_await std::move(initialising);
+      auto ready = co_await repository->initRepository();
       if (!ready) throw ProfileFailureException(ready.error());
       co_return repository;
     });

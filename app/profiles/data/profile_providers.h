@@ -7,7 +7,7 @@
 #include "profiles/data/profile_data_source.h"
 #include "profiles/data/profile_repository.h"
 #include "profiles/model/profile_entity.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::profiles {
 

@@ -10,11 +10,26 @@
 namespace vesk::profiles {
 namespace {
 
-using foundation::errorTypeName;
 using foundation::ProfileEntriesCompanion;
 using foundation::ProfileEntry;
 
 foundation::Logger repositoryLogger() { return foundation::loggerFor<ProfileRepository>(); }
+
+// Runs one operation of the repository. A failure it reports passes unchanged; what a step
+// throws becomes its ProfileFailure: a seal without a key `configUnreadable`, anything else
+// (database and file errors) `unexpected`.
+QCoro::Task<ProfileRepository::Done> guarded(QCoro::Task<ProfileRepository::Done> operation) {
+  using Done = ProfileRepository::Done;
+  std::exception_ptr error;
+  try {
+    co_return co_await std::move(operation);
+  } catch (const ConfigCipherException&) {
+    co_return Done(std::unexpected(ProfileConfigUnreadable{}));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  co_return Done(std::unexpected(profileFailureOf(error)));
+}
 
 // A stream whose errors (of the source or of `map`) arrive as failure values.
 template <class T, class V, class Fn>
@@ -22,25 +37,17 @@ foundation::Stream<std::expected<V, ProfileFailure>> asResults(
     const foundation::Stream<T>& source, Fn map,
     std::function<void(std::exception_ptr)> onFailure = {}) {
   using Out = std::expected<V, ProfileFailure>;
+  const auto mapped = mapOrFail(source, [map](const T& value) { return Out(map(value)); });
   return foundation::Stream<Out>(
-      [source, map, onFailure](foundation::StreamHandlers<Out> out) -> foundation::Subscription {
+      [mapped, onFailure](foundation::StreamHandlers<Out> out) -> foundation::Subscription {
         auto onData = out.onData;
-        auto fail = [onData, onFailure](std::exception_ptr error) {
-          if (onFailure) onFailure(error);
-          if (onData) onData(Out(std::unexpected(profileFailureOf(error))));
-        };
-        return source.listen(
-            [onData, fail, map](const T& value) {
-              std::optional<Out> mapped;
-              try {
-                mapped.emplace(map(value));
-              } catch (...) {
-                fail(std::current_exception());
-                return;
-              }
-              if (onData) onData(*mapped);
+        return mapped.listen(
+            onData,
+            [onData, onFailure](std::exception_ptr error) {
+              if (onFailure) onFailure(error);
+              if (onData) onData(Out(std::unexpected(profileFailureOf(error))));
             },
-            fail, out.onDone);
+            out.onDone);
       });
 }
 
@@ -52,14 +59,11 @@ ProfileRepository::ProfileRepository(std::shared_ptr<ProfileDataSource> dataSour
     : dataSource_(std::move(dataSource)), paths_(std::move(paths)), cipher_(std::move(cipher)) {}
 
 QCoro::Task<ProfileRepository::Done> ProfileRepository::initRepository() {
-  try {
-    ensureDirectory(paths_.configsDirectory());
-    auto reducing = reduceToSingleProfile();
-    co_await std::move(reducing);
-  } catch (...) {
-    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
-  }
-  co_return Done();
+  co_return co_await guarded([&]() -> QCoro::Task<Done> {
+    valueOrThrow(ensureDirectory(paths_.configsDirectory()));
+    co_await reduceToSingleProfile();
+    co_return Done();
+  }());
 }
 
 foundation::Stream<ProfileRepository::Result<std::vector<ProfileEntity>>>
@@ -88,16 +92,14 @@ ProfileRepository::watchActiveProfile() {
 }
 
 QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileById(std::string id) {
-  auto reading = dataSource_->profileRowById(std::move(id));
-  const auto row = co_await std::move(reading);
+  const auto row = co_await dataSource_->profileRowById(std::move(id));
   if (!row) co_return std::nullopt;
   std::optional<ProfileEntity> profile(profileFromEntry(*row));
   co_return profile;
 }
 
 QCoro::Task<std::optional<ProfileEntity>> ProfileRepository::profileByUrl(std::string url) {
-  auto reading = dataSource_->profileRowByUrl(std::move(url));
-  const auto row = co_await std::move(reading);
+  const auto row = co_await dataSource_->profileRowByUrl(std::move(url));
   if (!row) co_return std::nullopt;
   std::optional<ProfileEntity> profile(profileFromEntry(*row));
   co_return profile;
@@ -113,121 +115,92 @@ QCoro::Task<ProfileRepository::Result<std::string>> ProfileRepository::loadSeale
     logger.warning("no stored config for [" + stem + "]");
     co_return Out(std::unexpected(ProfileConfigUnreadable{}));
   }
-  QByteArray bytes = readFileBytes(file);
-  auto opening = cipher_->openSealedConfig(std::move(bytes), stem);
-  auto opened = co_await std::move(opening);
+  auto opened = co_await cipher_->openSealedConfig(valueOrThrow(readFileBytes(file)), stem);
   if (opened) co_return Out(std::move(*opened));
-  const auto rejection = opened.error();
-  const bool keep = rejection == ConfigCipherRejection::keyUnavailable;
+  const auto* rejection = std::get_if<ConfigCipherRejection>(&opened.error());
+  // Only the file's own faults discard it: without the key, or with a cipher that cannot run,
+  // it may well open on a later run.
+  const bool keyMissing = rejection && *rejection == ConfigCipherRejection::keyUnavailable;
+  const bool keep = !rejection || keyMissing;
   logger.error("stored config for [" + stem + "] could not be opened (" +
-               foundation::enumName(rejection) + ")" +
-               (keep ? "; keeping it, the key was unreadable" : "; discarding"));
-  if (!keep) {
-    try {
-      removeFile(file);
-    } catch (...) {
-      // A file that cannot be removed fails to open again next time; nothing more to do.
-    }
-  }
+               sealedConfigFailureText(opened.error()) + ")" +
+               (keyMissing ? "; keeping it, the key was unreadable"
+                           : (keep ? "; keeping it" : "; discarding")));
+  // A file that cannot be removed fails to open again next time; nothing more to do.
+  if (!keep) static_cast<void>(removeFile(file));
   co_return Out(std::unexpected(ProfileConfigUnreadable{}));
 }
 
-QCoro::Task<ProfileRepository::Done> ProfileRepository::writeSealed(std::string stem, QString file,
-                                                                    std::string config) {
-  auto sealing = cipher_->sealConfig(std::move(config), stem);
-  QByteArray sealed = co_await std::move(sealing);
-  ensureDirectory(QFileInfo(file).absolutePath());
-  replaceFileContent(file, sealed);
-  co_return Done();
+QCoro::Task<void> ProfileRepository::writeSealed(std::string stem, QString file,
+                                                 std::string config) {
+  QByteArray sealed = co_await cipher_->sealConfig(std::move(config), stem);
+  valueOrThrow(ensureDirectory(QFileInfo(file).absolutePath()));
+  valueOrThrow(replaceFileContent(file, sealed));
 }
 
 QCoro::Task<ProfileRepository::Done> ProfileRepository::storeProfile(
     std::string id, bool update, std::string config, ProfileEntriesCompanion companion) {
-  try {
-    auto writing = writeSealed(id, paths_.sealedConfigFile(id), std::move(config));
-    co_await std::move(writing);
+  co_return co_await guarded([&]() -> QCoro::Task<Done> {
+    co_await writeSealed(id, paths_.sealedConfigFile(id), std::move(config));
     removeLegacyPlainConfig(id);
     if (update) {
-      auto updating = dataSource_->updateProfileRow(id, std::move(companion));
-      co_await std::move(updating);
+      co_await dataSource_->updateProfileRow(id, std::move(companion));
     } else {
-      auto inserting = dataSource_->insertProfileRow(std::move(companion));
-      co_await std::move(inserting);
+      co_await dataSource_->insertProfileRow(std::move(companion));
     }
-  } catch (const ConfigCipherException&) {
-    co_return Done(std::unexpected(ProfileConfigUnreadable{}));
-  } catch (...) {
-    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
-  }
-  co_return Done();
+    co_return Done();
+  }());
 }
 
 QCoro::Task<ProfileRepository::Done> ProfileRepository::storeStandbyConfig(std::string id,
                                                                            std::string config) {
-  try {
-    auto writing =
-        writeSealed(ProfilePathResolver::slotStem(id, ConfigSlot::standby),
-                    paths_.configFileForSlot(id, ConfigSlot::standby), std::move(config));
-    co_await std::move(writing);
+  co_return co_await guarded([&]() -> QCoro::Task<Done> {
+    co_await writeSealed(ProfilePathResolver::slotStem(id, ConfigSlot::standby),
+                         paths_.configFileForSlot(id, ConfigSlot::standby), std::move(config));
     repositoryLogger().debug("standby config sealed for [" + id + "]");
-  } catch (const ConfigCipherException&) {
-    co_return Done(std::unexpected(ProfileConfigUnreadable{}));
-  } catch (...) {
-    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
-  }
-  co_return Done();
+    co_return Done();
+  }());
 }
 
 QCoro::Task<ProfileRepository::Done> ProfileRepository::deleteProfile(std::string id,
                                                                       bool makeFirstActive) {
-  try {
-    auto deleting = dataSource_->deleteProfileRow(id, makeFirstActive);
-    co_await std::move(deleting);
+  co_return co_await guarded([&]() -> QCoro::Task<Done> {
+    co_await dataSource_->deleteProfileRow(id, makeFirstActive);
     deleteSealedConfigs(id);
-  } catch (...) {
-    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
-  }
-  co_return Done();
+    co_return Done();
+  }());
 }
 
 void ProfileRepository::deleteSealedConfigs(const std::string& id) {
   for (const auto slot : {ConfigSlot::primary, ConfigSlot::standby}) {
     const QString file = paths_.configFileForSlot(id, slot);
-    try {
-      if (fileExists(file)) removeFile(file);
-    } catch (...) {
-      repositoryLogger().warning("failed to delete sealed [" + foundation::enumName(slot) +
-                                 "] config for [" + id +
-                                 "]: " + errorTypeName(std::current_exception()));
+    if (fileExists(file)) {
+      if (const auto removed = removeFile(file); !removed)
+        repositoryLogger().warning("failed to delete sealed [" + foundation::enumName(slot) +
+                                   "] config for [" + id +
+                                   "]: " + std::string(FileSystemError::kTypeName));
     }
     // What an interrupted write left beside it holds the same sealed bytes; it goes too.
-    try {
-      removeFile(file + ".tmp");
-    } catch (...) {
-    }
+    static_cast<void>(removeFile(file + ".tmp"));
   }
   removeLegacyPlainConfig(id);
 }
 
 void ProfileRepository::removeLegacyPlainConfig(const std::string& id) {
   for (const auto& file : {paths_.legacyPlainConfigFile(id), paths_.legacyTempConfigFile(id)}) {
-    try {
-      if (fileExists(file)) removeFile(file);
-    } catch (...) {
+    if (!fileExists(file)) continue;
+    if (const auto removed = removeFile(file); !removed)
       repositoryLogger().warning("failed to remove legacy plaintext config for [" + id +
-                                 "]: " + errorTypeName(std::current_exception()));
-    }
+                                 "]: " + std::string(FileSystemError::kTypeName));
   }
 }
 
 QCoro::Task<void> ProfileRepository::reduceToSingleProfile() {
-  auto reading =
-      firstValueOf(dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::descending));
-  const std::vector<ProfileEntry> rows = co_await std::move(reading);
+  const std::vector<ProfileEntry> rows = co_await firstValueOf(
+      dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::descending));
   if (rows.size() == 1 && !rows.front().active) {
-    auto activating =
-        dataSource_->updateProfileRow(rows.front().id, ProfileEntriesCompanion{.active = true});
-    co_await std::move(activating);
+    co_await dataSource_->updateProfileRow(rows.front().id,
+                                           ProfileEntriesCompanion{.active = true});
     co_return;
   }
   if (rows.size() <= 1) co_return;
@@ -238,14 +211,11 @@ QCoro::Task<void> ProfileRepository::reduceToSingleProfile() {
                           " profiles to single-profile install; keeping [" + kept.id + "]");
   for (const auto& row : rows) {
     if (row.id == kept.id) continue;
-    auto deleting = dataSource_->deleteProfileRow(row.id, false);
-    co_await std::move(deleting);
+    co_await dataSource_->deleteProfileRow(row.id, false);
     deleteSealedConfigs(row.id);
   }
   if (!kept.active) {
-    auto activating =
-        dataSource_->updateProfileRow(kept.id, ProfileEntriesCompanion{.active = true});
-    co_await std::move(activating);
+    co_await dataSource_->updateProfileRow(kept.id, ProfileEntriesCompanion{.active = true});
   }
 }
 

@@ -65,7 +65,8 @@ class ProfileRepository {
   const ProfilePathResolver& paths() const { return paths_; }
 
  private:
-  QCoro::Task<Done> writeSealed(std::string stem, QString file, std::string config);
+  // Throws ConfigCipherException without a key, and file errors.
+  QCoro::Task<void> writeSealed(std::string stem, QString file, std::string config);
 
   std::shared_ptr<ProfileDataSource> dataSource_;
   ProfilePathResolver paths_;

@@ -11,6 +11,7 @@
 #include "profiles/fetch/subscription_verdict.h"
 #include "profiles/links/import_link.h"
 #include "profiles/links/link_address.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {
@@ -135,20 +136,17 @@ QCoro::Task<HttpResult> ProfileParser::subscriptionGet(std::string mode, std::st
                                                        qsizetype bodyLimit) const {
   auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream,
                                                     userAgent_, extraHeaders);
-  auto getting =
-      http_->client(mode).get(QUrl(QString::fromStdString(url)), std::move(options), cancel);
-  auto answer = co_await std::move(getting);
-  auto reading = readLimited(std::move(answer), bodyLimit);
-  HttpResult whole = co_await std::move(reading);
+  auto answer = co_await http_->client(mode).get(QUrl(QString::fromStdString(url)),
+                                                 std::move(options), cancel);
+  HttpResult whole = co_await readLimited(std::move(answer), bodyLimit);
   co_return whole;
 }
 
 QCoro::Task<DownloadedSubscription> ProfileParser::downloadSubscription(
     std::string url, std::optional<foundation::HeaderList> hubHeaders, CancelToken cancel) const {
   const auto mode = co_await fetchProxyMode();
-  auto getting = subscriptionGet(mode, url, hubHeaders.value_or(foundation::HeaderList{}), cancel,
-                                 limits_.bodyBytes);
-  auto answer = co_await std::move(getting);
+  auto answer = co_await subscriptionGet(mode, url, hubHeaders.value_or(foundation::HeaderList{}),
+                                         cancel, limits_.bodyBytes);
   if (!answer) {
     if (cancel.isCancelled()) throw ProfileFailureException(ProfileCancelByUser{});
     const auto& failure = answer.error();
@@ -158,8 +156,7 @@ QCoro::Task<DownloadedSubscription> ProfileParser::downloadSubscription(
                              cfRay(failure.response->headers) + ")");
     throw foundation::HttpException(failure);
   }
-  auto expanding = expandNestedLinks(bodyText(answer->bytes), cancel);
-  std::string content = co_await std::move(expanding);
+  std::string content = co_await expandNestedLinks(bodyText(answer->bytes), cancel);
   co_return DownloadedSubscription{std::move(content), std::move(answer->headers)};
 }
 
@@ -192,9 +189,8 @@ QCoro::Task<std::string> ProfileParser::expandNestedLinks(std::string body,
         shared->results[index] = trimmedCopy(line);
         continue;
       }
-      auto getting = parser->subscriptionGet(shared->mode, trimmedCopy(line), {}, cancel,
-                                             parser->limits_.nestedBodyBytes);
-      const auto answer = co_await std::move(getting);
+      const auto answer = co_await parser->subscriptionGet(shared->mode, trimmedCopy(line), {},
+                                                           cancel, parser->limits_.nestedBodyBytes);
       if (cancel.isCancelled()) break;
       // A redirect may not turn an https link into a plain one.
       if (!answer || answer->url.scheme() != QLatin1String("https")) {
@@ -205,6 +201,7 @@ QCoro::Task<std::string> ProfileParser::expandNestedLinks(std::string body,
     }
   };
   std::vector<QCoro::Task<void>> workers;
+  workers.reserve(static_cast<std::size_t>(std::max(limits_.nestedWorkers, 0)));
   for (int i = 0; i < limits_.nestedWorkers; ++i)
     workers.push_back(worker(this, expansion, cancel));
   for (auto& running : workers) co_await std::move(running);
@@ -226,8 +223,7 @@ QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchFollo
   const auto logger = parserLogger();
   DownloadedSubscription downloaded;
   try {
-    auto downloading = downloadSubscription(url, hubRequestHeaders(hub), cancel);
-    downloaded = co_await std::move(downloading);
+    downloaded = co_await downloadSubscription(url, hubRequestHeaders(hub), cancel);
   } catch (...) {
     co_return Out(std::unexpected(profileFailureOf(std::current_exception())));
   }
@@ -239,8 +235,8 @@ QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchFollo
   if (renewal && renewal->url != url && hop < kMaxRenewals) {
     logger.info("following `new-url` to renewed token (hop " + std::to_string(hop + 1) +
                 ", host: " + hostOrUnknown(renewal->url) + ")");
-    auto following = fetchFollowingRenewals(renewal->url, renewal->linkText, hop + 1, hub, cancel);
-    auto renewed = co_await std::move(following);
+    auto renewed =
+        co_await fetchFollowingRenewals(renewal->url, renewal->linkText, hop + 1, hub, cancel);
     co_return renewed;
   }
   const auto ray = cfRay(downloaded.headers);
@@ -272,8 +268,7 @@ QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchFollo
 
 QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchWithFallback(
     RemoteProfile profile, HubRequest hub, CancelToken cancel) const {
-  auto fetchingPrimary = fetchFollowingRenewals(profile.url, profile.sourceToken, 0, hub, cancel);
-  auto primary = co_await std::move(fetchingPrimary);
+  auto primary = co_await fetchFollowingRenewals(profile.url, profile.sourceToken, 0, hub, cancel);
   const auto fallbackHelps = [](const ProfileFailure& failure) {
     return !std::holds_alternative<ProfileAccountUnavailable>(failure) &&
            !std::holds_alternative<ProfileSubscriptionExpired>(failure) &&
@@ -285,9 +280,8 @@ QCoro::Task<ProfileParser::Result<SubscriptionAnswer>> ProfileParser::fetchWithF
   const auto logger = parserLogger();
   logger.info("primary subscription URL failed (" + hostOrUnknown(profile.url) +
               "); attempting fallback (" + hostOrUnknown(*profile.fallbackUrl) + ")");
-  auto fetchingFallback =
-      fetchFollowingRenewals(*profile.fallbackUrl, profile.fallbackSourceToken, 0, hub, cancel);
-  auto fallback = co_await std::move(fetchingFallback);
+  auto fallback = co_await fetchFollowingRenewals(*profile.fallbackUrl, profile.fallbackSourceToken,
+                                                  0, hub, cancel);
   if (fallback) {
     logger.info("fallback subscription URL succeeded");
     fallback->servedByFallback = true;

@@ -16,7 +16,7 @@
 #include "profiles/links/cryptolink.h"
 #include "profiles/model/profile_entity.h"
 #include "profiles/model/profile_failure.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::profiles {
 

@@ -9,6 +9,7 @@
 #include "profiles/model/profile_mapping.h"
 #include "profiles/parse/populate_headers.h"
 #include "profiles/parse/subscription_response.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {
@@ -69,21 +70,17 @@ QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::fetchSubscription(
   const auto cancel = options.cancel.value_or(foundation::CancelToken());
   // Two fetches of the profile never interleave: the later one starts from what the earlier
   // stored (an add followed by a refresh finds the profile the add made).
-  auto waiting = SerialQueue::acquire(queue_, cancel);
-  const auto turn = co_await std::move(waiting);
+  const auto turn = co_await SerialQueue::acquire(queue_, cancel);
   if (!turn) co_return Done(std::unexpected(ProfileCancelByUser{}));
   try {
-    auto finding = repository_->profileByUrl(url);
-    const auto existing = co_await std::move(finding);
+    const auto existing = co_await repository_->profileByUrl(url);
     if (const auto* remote = existing ? asRemote(*existing) : nullptr) {
-      auto refreshing = refresh(
+      Done refreshed = co_await refresh(
           *remote, HubRequest{.signal = options.signal, .counters = options.counters}, cancel);
-      Done refreshed = co_await std::move(refreshing);
       co_return refreshed;
     }
     const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    auto adding = add(id, std::move(url), std::move(options.sourceToken), cancel);
-    Done added = co_await std::move(adding);
+    Done added = co_await add(id, std::move(url), std::move(options.sourceToken), cancel);
     co_return added;
   } catch (...) {
     co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
@@ -92,28 +89,25 @@ QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::fetchSubscription(
 
 QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::refresh(
     RemoteProfile existing, HubRequest hub, foundation::CancelToken cancel) {
-  auto fetching = parser_->fetchWithFallback(existing, hub, cancel);
-  auto answer = co_await std::move(fetching);
+  auto answer = co_await parser_->fetchWithFallback(existing, hub, cancel);
   if (!answer) co_return Done(std::unexpected(answer.error()));
   auto profile = applyRefreshAnswer(std::move(existing), *answer, parser_->linkKey());
   profile.populatedHeaders = populateHeaders(answer->content, answer->headers);
   profile = parseSubscriptionResponse(std::move(profile));
   const auto id = profile.id;
-  auto storing = validateAndStore(id, true, std::move(answer->content), std::move(profile));
-  Done stored = co_await std::move(storing);
+  Done stored = co_await validateAndStore(id, true, std::move(answer->content), std::move(profile));
   co_return stored;
 }
 
 QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::add(
     std::string id, std::string url, std::optional<std::string> sourceToken,
     foundation::CancelToken cancel) {
-  auto fetching = parser_->fetchFollowingRenewals(std::move(url), std::move(sourceToken), 0,
-                                                  HubRequest{}, cancel);
-  auto answer = co_await std::move(fetching);
+  auto answer = co_await parser_->fetchFollowingRenewals(std::move(url), std::move(sourceToken), 0,
+                                                         HubRequest{}, cancel);
   if (!answer) co_return Done(std::unexpected(answer.error()));
   auto profile = parseSubscriptionResponse(buildNewProfile(id, *answer, parser_->linkKey()));
-  auto storing = validateAndStore(id, false, std::move(answer->content), std::move(profile));
-  Done stored = co_await std::move(storing);
+  Done stored =
+      co_await validateAndStore(id, false, std::move(answer->content), std::move(profile));
   co_return stored;
 }
 
@@ -126,12 +120,10 @@ QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::validateAndStore(
     companion.type = foundation::Value<foundation::ProfileType>::absent();
     companion.active = foundation::Value<bool>::absent();
   }
-  auto validating = validator_->validateConfig(std::move(content), profile.profileOverride);
-  auto validated = co_await std::move(validating);
+  auto validated = co_await validator_->validateConfig(std::move(content), profile.profileOverride);
   if (!validated) co_return Done(std::unexpected(validated.error()));
-  auto storing =
-      repository_->storeProfile(std::move(id), update, std::move(*validated), std::move(companion));
-  Done stored = co_await std::move(storing);
+  Done stored = co_await repository_->storeProfile(std::move(id), update, std::move(*validated),
+                                                   std::move(companion));
   co_return stored;
 }
 
@@ -139,10 +131,8 @@ foundation::FutureProvider<std::shared_ptr<SubscriptionFetcher>> subscriptionFet
     "subscriptionFetcherProvider",
     [](foundation::Ref& ref) -> QCoro::Task<std::shared_ptr<SubscriptionFetcher>> {
       auto parser = ref.read(profileParserProvider);
-      auto readingRepository = ref.readFuture(profileRepositoryProvider);
-      auto repository = co_await std::move(readingRepository);
-      auto readingValidator = ref.readFuture(configValidatorProvider);
-      auto validator = co_await std::move(readingValidator);
+      auto repository = co_await ref.readFuture(profileRepositoryProvider);
+      auto validator = co_await ref.readFuture(configValidatorProvider);
       co_return std::make_shared<SubscriptionFetcher>(std::move(repository), std::move(parser),
                                                       std::move(validator));
     });

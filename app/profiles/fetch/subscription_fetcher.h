@@ -14,7 +14,7 @@
 #include "profiles/fetch/serial_queue.h"
 #include "profiles/fetch/subscription_answer.h"
 #include "profiles/parse/config_validator.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::profiles {
 

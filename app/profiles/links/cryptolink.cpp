@@ -40,12 +40,9 @@ VeskLinkDecodeResult decodeCryptolink(std::string_view payload, const Cryptolink
   const auto version = static_cast<unsigned char>(bytes->at(0));
   if (version != kCryptolinkVersion) return VeskLinkUnsupportedVersion{version};
   const auto nonceSize = static_cast<qsizetype>(foundation::kAesGcmNonceSize);
-  std::optional<QByteArray> plain;
-  try {
-    plain = foundation::aesGcmOpen(*copy, bytes->mid(1, nonceSize), bytes->mid(1 + nonceSize), {});
-  } catch (const foundation::AesGcmError&) {
-    plain.reset();
-  }
+  // Any failure of the cipher rejects the link; nothing is kept or discarded because of it.
+  const auto plain =
+      foundation::aesGcmOpen(*copy, bytes->mid(1, nonceSize), bytes->mid(1 + nonceSize), {});
   copy->wipe();
   if (!plain) return VeskLinkRejected{VeskLinkRejection::authFailed};
   const std::string url(plain->constData(), static_cast<std::size_t>(plain->size()));

@@ -133,10 +133,7 @@ struct LocalProfile {
 using ProfileEntity = std::variant<RemoteProfile, LocalProfile>;
 
 const std::string& profileId(const ProfileEntity& profile);
-bool profileActive(const ProfileEntity& profile);
 const std::string& profileName(const ProfileEntity& profile);
-const std::optional<HeaderMap>& profileHeaders(const ProfileEntity& profile);
-const std::optional<UserOverride>& profileUserOverride(const ProfileEntity& profile);
 // The remote variant, or null.
 const RemoteProfile* asRemote(const ProfileEntity& profile);
 

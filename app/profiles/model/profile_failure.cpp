@@ -5,14 +5,8 @@
 namespace vesk::profiles {
 
 ProfileFailure profileFailureOf(std::exception_ptr error) {
-  if (error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const ProfileFailureException& thrown) {
-      return thrown.failure();
-    } catch (...) {
-    }
-  }
+  if (const auto* thrown = foundation::exceptionAs<ProfileFailureException>(error))
+    return thrown->failure();
   return ProfileUnexpected{.error = foundation::errorText(error), .stackTrace = {}};
 }
 

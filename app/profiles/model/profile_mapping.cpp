@@ -103,7 +103,7 @@ ProfileEntity profileFromEntry(const ProfileEntry& entry) {
                        .name = entry.name,
                        .url = *entry.url,
                        .lastUpdate = entry.lastUpdate,
-                       .options = std::move(options),
+                       .options = options,
                        .subInfo = std::move(subInfo),
                        .populatedHeaders = std::move(populatedHeaders),
                        .profileOverride = entry.profileOverride,

@@ -1,4 +1,5 @@
 #include "profiles/notices/user_notices.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 

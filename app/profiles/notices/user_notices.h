@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "async/stream.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 #include "records/record.h"
 

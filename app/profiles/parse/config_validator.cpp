@@ -1,6 +1,7 @@
 #include "profiles/parse/config_validator.h"
 
 #include "core/grpc/core_client.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 QCoro::Task<std::expected<std::string, ProfileFailure>> ConfigValidator::validateConfig(
@@ -9,11 +10,9 @@ QCoro::Task<std::expected<std::string, ProfileFailure>> ConfigValidator::validat
   auto options = options_->overrideConfigOptions(profileOverride);
   if (!options)
     co_return Out(std::unexpected(ProfileInvalidConfig{.configOptionFailure = options.error()}));
-  auto applying = core_->changeOptionsTask(std::move(*options));
-  const auto applied = co_await std::move(applying);
+  const auto applied = co_await core_->changeOptionsTask(std::move(*options));
   if (!applied) co_return Out(std::unexpected(ProfileInvalidConfig{.message = applied.error()}));
-  auto validating = validateWithCore(std::move(config));
-  auto validated = co_await std::move(validating);
+  auto validated = co_await validateWithCore(std::move(config));
   if (!validated)
     co_return Out(std::unexpected(ProfileInvalidConfig{.message = validated.error()}));
   co_return Out(std::move(*validated));
@@ -59,8 +58,7 @@ foundation::FutureProvider<std::shared_ptr<ConfigValidator>> configValidatorProv
     "configValidatorProvider",
     [](foundation::Ref& ref) -> QCoro::Task<std::shared_ptr<ConfigValidator>> {
       auto core = ref.read(core::veskCoreServiceProvider);
-      auto reading = ref.readFuture(core::configOptionRepositoryProvider);
-      auto options = co_await std::move(reading);
+      auto options = co_await ref.readFuture(core::configOptionRepositoryProvider);
       co_return std::make_shared<ConfigValidator>(std::move(core), std::move(options));
     });
 

@@ -10,7 +10,7 @@
 #include "core/config/config_option_repository.h"
 #include "core/service/core_service.h"
 #include "profiles/model/profile_failure.h"
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::profiles {
 

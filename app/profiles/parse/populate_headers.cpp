@@ -41,8 +41,7 @@ HeaderMap readBodyHeaders(std::string_view content) {
   HeaderMap found;
   for (int line = 0; line < kBodyHeaderLines; ++line) {
     const auto end = text.find('\n');
-    if (auto header = commentHeader(text.substr(0, end)))
-      found.set(std::move(header->first), std::move(header->second));
+    if (auto header = commentHeader(text.substr(0, end))) found.set(header->first, header->second);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

@@ -1,5 +1,6 @@
 #include "profiles/present/failure_presentation.h"
 
+#include "async/error_text.h"
 #include "core/grpc/grpc_error.h"
 #include "logging/logger.h"
 
@@ -113,17 +114,13 @@ FailurePresentation describeConnectionFailure(const i18n::TextTree& texts,
 
 FailurePresentation presentFailure(const i18n::TextTree& texts, const std::exception_ptr& error) {
   if (!error) return titled(texts, "errors.unexpected");
-  try {
-    std::rethrow_exception(error);
-  } catch (const core::GrpcError& grpc) {
-    return unexpectedText(texts, grpc.message().empty() ? grpc.what() : grpc.message());
-  } catch (const ProfileFailureException& thrown) {
-    return presentFailure(texts, thrown.failure());
-  } catch (const foundation::HttpException& thrown) {
-    return presentFailure(texts, thrown.failure());
-  } catch (...) {
-    return unexpectedText(texts, foundation::errorText(error));
-  }
+  if (const auto* grpc = foundation::exceptionAs<core::GrpcError>(error))
+    return unexpectedText(texts, grpc->message().empty() ? grpc->what() : grpc->message());
+  if (const auto* thrown = foundation::exceptionAs<ProfileFailureException>(error))
+    return presentFailure(texts, thrown->failure());
+  if (const auto* thrown = foundation::exceptionAs<foundation::HttpException>(error))
+    return presentFailure(texts, thrown->failure());
+  return unexpectedText(texts, foundation::errorText(error));
 }
 
 std::string failureMessage(const i18n::TextTree& texts, const std::exception_ptr& error) {

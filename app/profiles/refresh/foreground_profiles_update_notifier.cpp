@@ -1,4 +1,5 @@
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 

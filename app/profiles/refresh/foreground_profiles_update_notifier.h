@@ -6,7 +6,8 @@
 
 namespace vesk::profiles {
 
-// Runs the periodic refresh, the hub watch and the failover while the app lives.
+// Not built yet: will run the periodic refresh, the hub watch and the failover while the app
+// lives. A placeholder that does nothing; its own issue builds it.
 class ForegroundProfilesUpdateNotifier : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }

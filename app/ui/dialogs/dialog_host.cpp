@@ -44,6 +44,7 @@ void DialogHost::barrierClicked(int id) {
 
 std::vector<int> DialogHost::openIds() const {
   std::vector<int> ids;
+  ids.reserve(open_.size());
   for (const auto& dialog : open_) ids.push_back(dialog.id);
   return ids;
 }

@@ -138,6 +138,7 @@ void AppRouter::navigate(std::string location, QString extra, Mode mode) {
     auto& stack = branches_[static_cast<std::size_t>(branch)];
     if (stack.count() == 0) {
       std::vector<PageEntry> pages;
+      pages.reserve(chain.size());
       for (const int route : chain) pages.push_back(pageOf(route, extra));
       stack.replace(std::move(pages));
     } else {
@@ -145,12 +146,14 @@ void AppRouter::navigate(std::string location, QString extra, Mode mode) {
     }
   } else if (branch >= 0) {
     std::vector<PageEntry> pages;
+    pages.reserve(chain.size());
     for (const int route : chain) pages.push_back(pageOf(route, extra));
     branch_ = branch;
     branches_[static_cast<std::size_t>(branch)].replace(std::move(pages));
     if (!shellShown) root_.replace({PageEntry{kShell, QString(), QString(), ++nextKey_}});
   } else {
     std::vector<PageEntry> pages;
+    pages.reserve(chain.size());
     for (const int route : chain) pages.push_back(pageOf(route, extra));
     leaveShell();
     root_.replace(std::move(pages));

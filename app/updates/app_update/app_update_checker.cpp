@@ -40,9 +40,17 @@ std::string versionAndBuild(const AppUpdateManifest& manifest) {
   return manifest.version + " (" + std::to_string(manifest.build) + ")";
 }
 
-std::string currentErrorType() { return foundation::errorTypeName(std::current_exception()); }
+// The class name of a caught error, for the log lines that name it.
+std::string errorType(const std::exception& error) {
+  return foundation::classNameOf(typeid(error));
+}
 
 }  // namespace
+
+AppUpdateChecker::FlightEnd::~FlightEnd() {
+  // A later flow may have its own token by now.
+  if (slot_ && slot_->number == number_) slot_.reset();
+}
 
 foundation::NotifierProvider<AppUpdateChecker> appUpdateCheckerProvider("appUpdateCheckerProvider");
 
@@ -94,7 +102,7 @@ void AppUpdateChecker::updateState(const std::function<void(AppUpdateState&)>& c
 }
 
 void AppUpdateChecker::setUpdatePhase(std::optional<AppUpdatePhase> phase) {
-  updateState([&](AppUpdateState& state) { state.phase = std::move(phase); });
+  updateState([&](AppUpdateState& state) { state.phase = phase; });
 }
 
 QCoro::Task<AppUpdatePreferences> AppUpdateChecker::preferences() {
@@ -134,15 +142,10 @@ QCoro::Task<std::optional<AppUpdateCheckResult>> AppUpdateChecker::checkForUpdat
       .clock = settings_.clock,
   };
   std::optional<AppUpdateCheckResult> result;
-  std::exception_ptr error;
-  try {
+  {
+    const FlightEnd end(checkFlight_, flight.number);
     result = co_await source.runManifestCheck(force);
-  } catch (...) {
-    error = std::current_exception();
   }
-  // A later check may have its own token by now.
-  if (checkFlight_ && checkFlight_->number == flight.number) checkFlight_.reset();
-  if (error) std::rethrow_exception(error);
   // The offer being installed stays.
   if (live() && !isBusyPhase(state().phase))
     updateState([&](AppUpdateState& state) { state.offer = result->offer; });
@@ -166,10 +169,10 @@ QCoro::Task<TickOutcome> AppUpdateChecker::runUpdateCheckTick() {
         foundation::runDetached(promptForUpdate());
     }
     co_return result->delay;
-  } catch (...) {
-    logger().warning("app update: check failed (" + currentErrorType() + ")",
-                     foundation::errorText(std::current_exception()));
-    co_return std::unexpected(currentErrorType());
+  } catch (const std::exception& error) {
+    // The scheduler waits its error delay after this.
+    logger().warning("app update: check failed (" + errorType(error) + ")", error.what());
+    co_return std::unexpected(errorType(error));
   }
 }
 
@@ -190,7 +193,8 @@ QCoro::Task<void> AppUpdateChecker::promptForUpdate() {
     preferences = co_await this->preferences();
     co_await preferences->setPrompted(offer->build, settings_.clock().toUTC());
     answer = co_await view->showUpdateDialog(*offer);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // Rethrown once the dialog's bookkeeping is undone.
     error = std::current_exception();
   }
   dialogOpen_ = false;
@@ -216,8 +220,8 @@ QCoro::Task<AppUpdateOutcome> AppUpdateChecker::manualUpdateCheck() {
       // Asked for: no prompt rule applies.
       if (outcome == AppUpdateOutcome::offered) foundation::runDetached(promptForUpdate());
     }
-  } catch (...) {
-    logger().info("app update: manual check failed (" + currentErrorType() + ")");
+  } catch (const std::exception& error) {
+    logger().info("app update: manual check failed (" + errorType(error) + ")");
     outcome = AppUpdateOutcome::failed;
   }
   updateState([](AppUpdateState& state) { state.checking = false; });
@@ -249,6 +253,8 @@ QCoro::Task<void> AppUpdateChecker::downloadAndInstallUpdate(AppUpdateManifest o
 
   std::optional<DownloadFailure> failure;
   std::optional<AppUpdatePreferences> preferences;
+  // The download's token goes with the download, whatever ends it.
+  std::optional<FlightEnd> downloadEnd(std::in_place, downloadFlight_, flight.number);
   try {
     const std::shared_ptr<const foundation::AppHttpClient> client =
         ref().read(foundation::httpClientProvider);
@@ -274,10 +280,11 @@ QCoro::Task<void> AppUpdateChecker::downloadAndInstallUpdate(AppUpdateManifest o
         failure = DownloadFileFailure{"the download cannot be moved into place"};
       }
     }
-  } catch (...) {
-    failure = DownloadFileFailure{foundation::errorText(std::current_exception())};
+  } catch (const std::exception& error) {
+    // No HTTP client or no preference store: nothing was downloaded.
+    failure = DownloadFileFailure{error.what()};
   }
-  if (downloadFlight_ && downloadFlight_->number == flight.number) downloadFlight_.reset();
+  downloadEnd.reset();
   if (failure) {
     if (cancelledByUser_) {
       log.info("app update: download cancelled");
@@ -304,8 +311,8 @@ QCoro::Task<void> AppUpdateChecker::downloadAndInstallUpdate(AppUpdateManifest o
   co_await preferences->setAttemptBuild(offer.build);
   try {
     co_await foundation::withTimeout(connection.abortConnection(), settings_.disconnectLimit);
-  } catch (...) {
-    log.warning("app update: disconnecting before the install failed (" + currentErrorType() + ")");
+  } catch (const std::exception& error) {
+    log.warning("app update: disconnecting before the install failed (" + errorType(error) + ")");
   }
 
   // The installer is read once more right before it starts: the file that starts is the file
@@ -396,9 +403,8 @@ QCoro::Task<void> AppUpdateChecker::reconnectAfterUpdate() {
     if (!disconnected) co_return;
     logger().info("app update: reconnecting after the update");
     co_await connection.reconnectIfDisconnected();
-  } catch (...) {
-    logger().warning("app update: could not reconnect after the update (" + currentErrorType() +
-                     ")");
+  } catch (const std::exception& error) {
+    logger().warning("app update: could not reconnect after the update (" + errorType(error) + ")");
   }
 }
 

@@ -63,6 +63,19 @@ class AppUpdateChecker : public foundation::Notifier<AppUpdateState>,
     std::uint64_t number = 0;
     foundation::CancelToken token;
   };
+  // Clears the flight numbered `number` from `slot` when it goes out of scope, by return or by
+  // an exception.
+  class FlightEnd {
+   public:
+    FlightEnd(std::optional<Flight>& slot, std::uint64_t number) : slot_(slot), number_(number) {}
+    FlightEnd(const FlightEnd&) = delete;
+    FlightEnd& operator=(const FlightEnd&) = delete;
+    ~FlightEnd();
+
+   private:
+    std::optional<Flight>& slot_;
+    std::uint64_t number_;
+  };
 
   bool live() const { return !disposed_; }
   void updateState(const std::function<void(AppUpdateState&)>& change);

@@ -1,5 +1,6 @@
 #include "updates/app_update/app_update_settings.h"
 
+#include "providers/providers.h"
 #include "updates/updates_build_settings.h"
 
 namespace vesk::updates {

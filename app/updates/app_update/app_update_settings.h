@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "updates/app_update/signed_update_offer.h"
 
 namespace vesk::updates {

@@ -1,4 +1,5 @@
 #include "updates/app_update/app_update_view.h"
+#include "providers/providers.h"
 
 namespace vesk::updates {
 

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 #include "records/enum_names.h"
 #include "updates/app_update/app_update_manifest.h"
 

@@ -10,8 +10,9 @@ namespace {
 using Outcome = std::expected<std::int64_t, DownloadFailure>;
 
 DownloadFailure fromFetch(FetchFailure failure) {
-  return std::visit([](auto&& item) -> DownloadFailure { return std::move(item); },
-                    std::move(failure));
+  return std::visit(
+      [](auto&& item) -> DownloadFailure { return std::forward<decltype(item)>(item); },
+      std::move(failure));
 }
 
 DownloadFileFailure fileFailure(const QFile& file) {

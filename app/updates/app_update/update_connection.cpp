@@ -1,5 +1,6 @@
 #include "updates/app_update/update_connection.h"
 
+#include "providers/providers.h"
 #include "updates/connection_up.h"
 
 namespace vesk::updates {

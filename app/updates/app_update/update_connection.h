@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::updates {
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "providers/providers.h"
+
 namespace vesk::updates {
 
 QString defaultUpdatesFolder() {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "providers/providers.h"
+#include "providers/providers_fwd.h"
 
 namespace vesk::updates {
 

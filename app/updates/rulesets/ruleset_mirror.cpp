@@ -178,11 +178,12 @@ QCoro::Task<CheckOutcome> checkRulesetMirror(RulesetMirror mirror) {
     }
     if (fetched->unavailable) co_return kRetry;
     if (!fetched->refused) {
-      const RulesetManifest set = *manifest;
       auto downloads = std::move(fetched->files);
       auto result =
           co_await runRulesetStoreOperation<std::expected<RulesetInstallResult, std::string>>(
-              [store, set, downloads] { return installDownloadedRulesets(store, set, downloads); });
+              [store, set = *manifest, downloads] {
+                return installDownloadedRulesets(store, set, downloads);
+              });
       if (!result) co_return std::unexpected(result.error());
       log.info("rule-set mirror: " + mv + " " + installText(*result));
     }

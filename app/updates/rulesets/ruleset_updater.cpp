@@ -3,6 +3,7 @@
 #include "directories/app_directories.h"
 #include "http/app_http_client.h"
 #include "logging/logger.h"
+#include "providers/providers.h"
 #include "updates/bounded_fetch.h"
 #include "updates/connection_up.h"
 #include "updates/rulesets/ruleset_mirror.h"

@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-VESK_SECURE_STORAGE_EXPORT void VeskSecureStoragePluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar);
+VESK_SECURE_STORAGE_EXPORT void VeskSecureStoragePluginRegisterWithRegistrar(
+    VeskPluginRegistrarRef registrar);
 
 #ifdef __cplusplus
 }

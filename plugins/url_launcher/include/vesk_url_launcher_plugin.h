@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-VESK_URL_LAUNCHER_EXPORT void VeskUrlLauncherPluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar);
+VESK_URL_LAUNCHER_EXPORT void VeskUrlLauncherPluginRegisterWithRegistrar(
+    VeskPluginRegistrarRef registrar);
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-VESK_WINDOW_MANAGER_EXPORT void VeskWindowManagerPluginRegisterWithRegistrar(VeskPluginRegistrarRef registrar);
+VESK_WINDOW_MANAGER_EXPORT void VeskWindowManagerPluginRegisterWithRegistrar(
+    VeskPluginRegistrarRef registrar);
 
 #ifdef __cplusplus
 }

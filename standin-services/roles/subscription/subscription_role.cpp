@@ -13,6 +13,7 @@ std::vector<Answer> answersOf(const nlohmann::ordered_json& list, const RoleCont
   if (!list.is_array() || list.empty())
     throw ScenarioError(where + ": a list of one answer or more is expected");
   std::vector<Answer> answers;
+  answers.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i)
     answers.push_back(
         subscriptionAnswerOf(list[i], context, where + "[" + std::to_string(i) + "]"));

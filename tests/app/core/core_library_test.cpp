@@ -55,6 +55,8 @@ TEST_F(CoreLibraryTest, TwoSetUpsOfOneRunPassTheSameToken) {
   auto core = makeService();
   ASSERT_TRUE(await(core->setupCore()).has_value());
   scenario.clear();
+  // A copy, to see the process's token stay the same.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const std::string token = coreSetupToken();
   (void)await(core->stopCore());
   ASSERT_TRUE(waitUntilCoreGone(port));

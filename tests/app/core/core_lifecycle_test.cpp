@@ -1,5 +1,6 @@
 // Start, stop, restart and the status stream against the real core library.
 #include "core/grpc/core_client.h"
+#include "core/service/core_restart_signal.h"
 #include "core_test_support.h"
 
 namespace vesk::core::testing {

@@ -8,7 +8,6 @@ namespace {
 
 using foundation::LogLevel;
 using vesk::testing::await;
-using vesk::testing::spinUntil;
 
 class CoreOptionsApplyTest : public CoreServiceTest {
  protected:
@@ -123,7 +122,7 @@ TEST_F(CoreOptionsApplyTest, BackgroundRefusalsOfNotStartedAndLockedAreTolerated
     return r.level == LogLevel::debug &&
            r.message.starts_with("background core is not started yet! gRPC Error (code: 14");
   }));
-  EXPECT_THROW(await(core->changeOptionsTask(quietOptions())), GrpcError);
+  EXPECT_THROW(static_cast<void>(await(core->changeOptionsTask(quietOptions()))), GrpcError);
 }
 
 TEST_F(CoreOptionsApplyTest, ForegroundErrorsOtherThanUnreachablePassOnWithoutARestart) {

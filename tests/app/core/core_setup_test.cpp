@@ -63,8 +63,7 @@ TEST_F(CoreSetupTest, ConcurrentCallsShareOneRunAndALaterCallRunsAgain) {
   std::optional<CoreResult> secondResult;
   auto wait = [](QCoro::Task<CoreResult> task,
                  std::optional<CoreResult>& into) -> QCoro::Task<void> {
-    CoreResult result = co_await std::move(task);
-    into = result;
+    into = co_await std::move(task);
   };
   wait(core->setupCore(), firstResult);
   wait(core->setupCore(), secondResult);

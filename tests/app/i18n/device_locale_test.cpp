@@ -92,6 +92,7 @@ TEST(DeviceLocaleTest, MembersCarryTheirCodesInDeclarationOrder) {
   const auto locales = appLocales();
   ASSERT_EQ(locales.size(), 11);
   std::vector<QString> tags;
+  tags.reserve(locales.size());
   for (AppLocale locale : locales) tags.push_back(localeTag(locale));
   EXPECT_EQ(tags, (std::vector<QString>{"en", "ar", "es", "fa", "fr", "id", "pt_BR", "ru", "tr",
                                         "zh_CN", "zh_TW"}));

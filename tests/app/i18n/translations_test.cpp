@@ -72,6 +72,8 @@ class TranslationsTest : public ::testing::Test {
       co_return arabicTable();
     });
   }
+
+ public:
   ~TranslationsTest() override {
     frenchGate.release();
     arabicGate.release();
@@ -79,6 +81,7 @@ class TranslationsTest : public ::testing::Test {
     spinFor(10ms);
   }
 
+ protected:
   // A container on an opened store holding `stored` (nothing: follow an English device).
   void start(std::optional<std::string> stored = std::nullopt) {
     const QString file = QDir(dir.path()).filePath(foundation::kPreferencesFileName);

@@ -5,6 +5,7 @@
 #include "i18n/translations.h"
 #include "module/pending_import_link.h"
 #include "profiles/notices/user_notices.h"
+#include "providers/providers.h"
 #include "ui/router/app_router.h"
 
 namespace vesk::app {

@@ -1,7 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "cipher_outage.h"
 #include "profiles/config/config_at_rest_migration.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles_test_support.h"
@@ -52,7 +54,9 @@ class ConfigAtRestMigrationTest : public ::testing::Test {
                                                              const std::string& id) {
     QFile sealed(file);
     if (!sealed.open(QIODevice::ReadOnly)) return std::unexpected(ConfigCipherRejection::tooShort);
-    return await(cipher().openSealedConfig(sealed.readAll(), id));
+    auto opened = await(cipher().openSealedConfig(sealed.readAll(), id));
+    if (opened) return std::move(*opened);
+    return std::unexpected(std::get<ConfigCipherRejection>(opened.error()));
   }
   void runAll(ConfigAtRestMigration m) {
     await(m.sealLegacyConfigs());
@@ -72,6 +76,9 @@ class ConfigAtRestMigrationTest : public ::testing::Test {
 
 TEST_F(ConfigAtRestMigrationTest, LegacyConfigsAreSealedOrDroppedBesideTheirSealedCopy) {
   const auto sealedA = await(cipher().sealConfig("newer config of A", "A"));
+  // Run alone on a fresh keyring, that seal made the key and logged it; only the migration's own
+  // lines are checked below.
+  log_.clear();
   world_.write("A.enc", sealedA);
   world_.write("A.json", kLegacyConfig);
   world_.write("B.json", kLegacyConfig);
@@ -132,6 +139,27 @@ TEST_F(ConfigAtRestMigrationTest, APlaintextBesideADamagedSealedFileIsSealedOver
   await(migration().sealLegacyConfigs());
   EXPECT_EQ(openFile(world_.config("A.enc"), "A"), kLegacyConfig);
   EXPECT_EQ(world_.files(), QStringList{"A.enc"});
+}
+
+// A sealed copy that cannot be judged, because the cipher cannot run, is not sealed over, and no
+// plaintext goes.
+TEST_F(ConfigAtRestMigrationTest, NothingChangesWhileTheCipherCannotRun) {
+  const auto sealedA = await(cipher().sealConfig("newer config of A", "A"));
+  world_.write("A.enc", sealedA);
+  world_.write("A.json", kLegacyConfig);
+  world_.write("B.json", kLegacyConfig);
+  log_.clear();
+  {
+    testing::CipherOutage outage;
+    await(migration().sealLegacyConfigs());
+  }
+  EXPECT_EQ(world_.read("A.enc"), sealedA);
+  EXPECT_EQ(world_.files(), (QStringList{"A.enc", "A.json", "B.json"}));
+  // In the folder's listing order.
+  EXPECT_THAT(log_.lines(LogLevel::warning),
+              ::testing::UnorderedElementsAre(
+                  "config_migration: could not seal legacy config for [A]: ConfigCipherFault",
+                  "config_migration: could not seal legacy config for [B]: ConfigCipherFault"));
 }
 
 // What does not open again after sealing (here: bytes that are not UTF-8) stays in plaintext.

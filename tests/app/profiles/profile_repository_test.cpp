@@ -255,7 +255,7 @@ TEST_F(ProfileRepositoryTest, AFileThatCannotBeDeletedIsLoggedAndTheDeletionStil
   EXPECT_EQ(world_.files(), QStringList{"p1.json"});
   EXPECT_EQ(log_.lines(LogLevel::warning),
             std::vector<std::string>{"ProfileRepository: failed to remove legacy plaintext config "
-                                     "for [p1]: FileSystemException"});
+                                     "for [p1]: FileSystemError"});
 }
 
 // One run through the store with the app's own log file, which the log audit reads as well.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cipher_outage.h"
 #include "preferences/shared_preferences.h"
 #include "profiles/config/active_config.h"
 #include "profiles/data/profile_providers.h"
@@ -29,9 +30,12 @@ class SealedConfigTest : public ::testing::Test {
   QByteArray seal(const std::string& text, const std::string& stem) {
     return await(cipher().sealConfig(text, stem));
   }
+  // Every case here is the file's own fault, never the cipher's (std::get fails the test then).
   std::expected<std::string, ConfigCipherRejection> open(const QByteArray& bytes,
                                                          const std::string& stem) {
-    return await(cipher().openSealedConfig(bytes, stem));
+    auto opened = await(cipher().openSealedConfig(bytes, stem));
+    if (opened) return std::move(*opened);
+    return std::unexpected(std::get<ConfigCipherRejection>(opened.error()));
   }
 
   testing::AuditedLog log_;
@@ -112,6 +116,30 @@ TEST_F(SealedConfigTest, CraftedFilesAreRejectedAndDiscarded) {
                                        "] could not be opened (" + c.reason + "); discarding"});
     EXPECT_FALSE(world_.exists(file));
   }
+}
+
+// A cipher that cannot run says nothing against the file: it stays and opens once the cipher
+// runs again.
+TEST_F(SealedConfigTest, AFileIsKeptWhenTheCipherCannotRun) {
+  auto& repo = repository();
+  const auto good = seal(kConfig, "p1");
+  world_.write("p1.enc", good);
+  log_.clear();
+  {
+    testing::CipherOutage outage;
+    EXPECT_EQ(await(repo.loadSealedConfig("p1")),
+              std::unexpected(ProfileFailure(ProfileConfigUnreadable{})));
+    EXPECT_EQ(await(repo.storeStandbyConfig("p1", "standby text")),
+              std::unexpected(ProfileFailure(
+                  ProfileUnexpected{.error = "the cipher could not be set up", .stackTrace = {}})));
+  }
+  EXPECT_EQ(log_.lines(LogLevel::error),
+            std::vector<std::string>{"ProfileRepository: stored config for [p1] could not be "
+                                     "opened (cipher fault: the cipher could not be set up); "
+                                     "keeping it"});
+  EXPECT_EQ(world_.read("p1.enc"), good);
+  EXPECT_FALSE(world_.exists("p1.standby.enc"));
+  EXPECT_EQ(await(repo.loadSealedConfig("p1")), kConfig);
 }
 
 TEST_F(SealedConfigTest, StoredConfigsLoadPerSlotAndMissingOnesAreReported) {

@@ -53,8 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
 class AppLinksStreamTest : public ::testing::Test {
  protected:
   AppLinksStreamTest() { qputenv("XDG_DATA_HOME", home.path().toUtf8()); }
+
+ public:
   ~AppLinksStreamTest() override { qunsetenv("XDG_DATA_HOME"); }
 
+ protected:
   std::vector<std::string> received(const std::vector<std::string>& launchArgs) {
     foundation::ProviderContainer container(
         {foundation::launchArgsProvider.overrideWithValue(launchArgs)});

@@ -24,7 +24,11 @@ using namespace std::chrono_literals;
 class AutoStartTest : public ::testing::Test {
  protected:
   AutoStartTest() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
+
+ public:
   ~AutoStartTest() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+ protected:
   QString entryPath() const { return QDir(config_.path()).filePath("autostart/VeskVPN.desktop"); }
   QByteArray entry() const {
     QFile file(entryPath());
@@ -61,7 +65,7 @@ TEST_F(AutoStartTest, EnableWritesAnEntryThatStartsThisProgram) {
 
 TEST_F(AutoStartTest, TheDesktopsSwitchesAndAnotherProgramCountAsOff) {
   auto autostart = service();
-  autostart.enable();
+  static_cast<void>(autostart.enable());
   auto text = entry();
   writeEntry(text + "Hidden=true\n");
   EXPECT_EQ(autostart.isEnabled(), false);

@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::await;
-using testing::spinUntil;
 
 std::array<std::uint8_t, 32> sha256(const std::string& text) {
   std::array<std::uint8_t, 32> digest{};

@@ -48,15 +48,15 @@ class LoginNotifierTest : public profiles::test::FetchTest {
   void SetUp() override {
     FetchTest::SetUp();
     testing::rememberSecret(kPassword);
-    await(testing::realSecureStore()->remove(kSessionTokenKey));
-    await(testing::realSecureStore()->remove(kUserIdKey));
+    static_cast<void>(await(testing::realSecureStore()->remove(kSessionTokenKey)));
+    static_cast<void>(await(testing::realSecureStore()->remove(kUserIdKey)));
   }
   void TearDown() override {
     // The tokens the service issued, for the audit, then a keyring without them.
     if (const auto token = storedToken()) testing::rememberSecret(*token);
     for (const auto& token : issuedTokens()) testing::rememberSecret(token);
-    await(testing::realSecureStore()->remove(kSessionTokenKey));
-    await(testing::realSecureStore()->remove(kUserIdKey));
+    static_cast<void>(await(testing::realSecureStore()->remove(kSessionTokenKey)));
+    static_cast<void>(await(testing::realSecureStore()->remove(kUserIdKey)));
     listening_.clear();
     world_.reset();
     FetchTest::TearDown();
@@ -110,11 +110,11 @@ class LoginNotifierTest : public profiles::test::FetchTest {
     return world_->container().read(loginNotifierProvider);
   }
   std::optional<std::string> storedToken() {
-    const auto token = await(testing::realSecureStore()->read(kSessionTokenKey));
+    const auto token = await(testing::realSecureStore()->read(kSessionTokenKey)).value();
     return token ? std::optional(token->toStdString()) : std::nullopt;
   }
   std::optional<std::string> storedUserId() {
-    const auto id = await(testing::realSecureStore()->read(kUserIdKey));
+    const auto id = await(testing::realSecureStore()->read(kUserIdKey)).value();
     return id ? std::optional(id->toStdString()) : std::nullopt;
   }
   std::vector<std::string> issuedTokens() {

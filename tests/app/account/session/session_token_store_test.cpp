@@ -3,6 +3,7 @@
 #include "account/session/session_token_store.h"
 #include "keyring_support.h"
 #include "log_audit.h"
+#include "providers/providers.h"
 
 namespace vesk::account {
 namespace {
@@ -20,7 +21,7 @@ class SessionTokenStoreTest : public ::testing::Test {
     if (testing::insidePrivateKeyring()) await(store.clearSessionCredentials());
   }
   std::optional<QString> stored(const char* key) {
-    return await(testing::realSecureStore()->read(key));
+    return await(testing::realSecureStore()->read(key)).value();
   }
 
   testing::AuditedLog log;

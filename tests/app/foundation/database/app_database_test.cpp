@@ -13,6 +13,7 @@
 #include "database/app_database.h"
 #include "database_test_support.h"
 #include "event_loop.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "http/app_http_client.h"
 #include "http/proxy_rule.h"
+#include "providers/providers.h"
 
 namespace vesk::foundation {
 namespace {

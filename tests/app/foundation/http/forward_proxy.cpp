@@ -54,8 +54,8 @@ void ForwardProxy::accept(QTcpSocket* client) {
           client->disconnectFromHost();
           return;
         }
-        const auto method = parts[0];
-        const auto target = parts[1];
+        const auto& method = parts[0];
+        const auto& target = parts[1];
         requests_.push_back((method + " " + target).toStdString());
 
         auto* upstream = new QTcpSocket(client);

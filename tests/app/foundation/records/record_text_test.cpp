@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <variant>
 
-#include "directories/app_info.h"
 #include "records/record.h"
 
 namespace vesk::foundation {
@@ -42,12 +41,7 @@ struct Headers {
 };
 
 TEST(RecordTextTest, FormsOfRecordsUnionsAndEnumerations) {
-  const AppInfoEntity info{"VeskVPN", "1.6.3", "10603",          Release::general,
-                           "windows", "10",    Environment::prod};
   const std::vector<std::pair<std::string, std::string>> cases{
-      {textOf(info),
-       "AppInfoEntity(name: VeskVPN, version: 1.6.3, buildNumber: 10603, release: Release.general, "
-       "operatingSystem: windows, operatingSystemVersion: 10, environment: Environment.prod)"},
       {textOf(SampleStatus{Starting{}}), "SampleStatus.starting()"},
       {textOf(SampleStatus{Stopped{}}), "SampleStatus.stopped(alert: null, message: null)"},
       {textOf(SampleStatus{Stopped{SampleAlert::emptyConfiguration, "no outbounds"}}),
@@ -55,7 +49,7 @@ TEST(RecordTextTest, FormsOfRecordsUnionsAndEnumerations) {
       {textOf(Headers{{{"b", "2"}, {"a", "1"}}, {3, 1}, 2.0}),
        "Headers(values: {a: 1, b: 2}, order: [3, 1], ratio: 2.0)"},
       {textOf(Headers{{}, {}, 0.25}), "Headers(values: {}, order: [], ratio: 0.25)"},
-      {enumText(Environment::dev), "Environment.dev"},
+      {enumText(SampleAlert::startCommandService), "SampleAlert.startCommandService"},
   };
   for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
@@ -96,9 +90,9 @@ TEST(RecordTextTest, MaskedFieldsNeverPrintWhole) {
 }
 
 TEST(RecordTextTest, EnumerationsReadBackByName) {
-  EXPECT_EQ(enumFromName<Environment>("prod"), Environment::prod);
-  EXPECT_EQ(enumFromName<Environment>("staging"), std::nullopt);
-  EXPECT_EQ(enumName(Release::googlePlay), "googlePlay");
+  EXPECT_EQ(enumFromName<SampleAlert>("emptyConfiguration"), SampleAlert::emptyConfiguration);
+  EXPECT_EQ(enumFromName<SampleAlert>("startCommandServer"), std::nullopt);
+  EXPECT_EQ(enumName(SampleAlert::startCommandService), "startCommandService");
 }
 
 }  // namespace

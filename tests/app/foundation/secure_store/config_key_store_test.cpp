@@ -56,7 +56,7 @@ TEST_F(ConfigKeyStoreTest, FirstRequestMakesAndStoresAKeyThatLaterRequestsReuse)
   EXPECT_EQ(count(LogLevel::info, "ConfigKeyStore: generated a new per-install config key"), 1u);
 
   // Within a run the key is loaded once: a value changed behind the store's back is not read.
-  testing::storeConfigKey(secureRandomBytes(32).toBase64());
+  testing::storeConfigKey(secureRandomBytes(32).value().toBase64());
   const auto second = key();
   ASSERT_TRUE(second);
   EXPECT_TRUE(*second == *first);
@@ -64,7 +64,7 @@ TEST_F(ConfigKeyStoreTest, FirstRequestMakesAndStoresAKeyThatLaterRequestsReuse)
 }
 
 TEST_F(ConfigKeyStoreTest, AKeyStoredEarlierIsUsedAsItIs) {
-  const auto bytes = secureRandomBytes(32);
+  const auto bytes = secureRandomBytes(32).value();
   testing::rememberSecret(bytes.toStdString());
   testing::storeConfigKey(bytes.toBase64());
   const auto loaded = key();
@@ -92,7 +92,7 @@ TEST_F(ConfigKeyStoreTest, ConcurrentFirstRequestsShareOneLoadAndOneKey) {
 }
 
 TEST_F(ConfigKeyStoreTest, AKeyOfTheWrongLengthGivesNoneAtEveryRequestAndStays) {
-  const QString sixteen = secureRandomBytes(16).toBase64();
+  const QString sixteen = secureRandomBytes(16).value().toBase64();
   testing::storeConfigKey(sixteen);
   EXPECT_FALSE(key());
   EXPECT_FALSE(key());

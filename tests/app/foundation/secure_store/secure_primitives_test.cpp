@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include <QByteArray>
 
+#include "cipher_outage.h"
 #include "log_audit.h"
 #include "secure_store/aes_gcm.h"
 #include "secure_store/secret_bytes.h"
@@ -13,6 +16,20 @@ namespace {
 SecretBytes secretFromHex(const char* hex) {
   QByteArray bytes = QByteArray::fromHex(hex);
   return SecretBytes::takeFrom(bytes);
+}
+
+SecretBytes randomKey(std::size_t size = kAesGcmKeySize) {
+  return secureRandomSecret(size).value();
+}
+QByteArray randomNonce(std::size_t size = kAesGcmNonceSize) {
+  return secureRandomBytes(size).value();
+}
+
+bool isAuthenticationFailure(const std::expected<QByteArray, AesGcmOpenFailure>& opened) {
+  return !opened && std::holds_alternative<AesGcmAuthenticationFailed>(opened.error());
+}
+bool isCipherFailure(const std::expected<QByteArray, AesGcmOpenFailure>& opened) {
+  return !opened && std::holds_alternative<AesGcmCipherFailed>(opened.error());
 }
 
 class SecurePrimitivesTest : public ::testing::Test {
@@ -34,49 +51,63 @@ TEST_F(SecurePrimitivesTest, AesGcmMatchesTheKnownVector) {
       "828838c5f61e6393ba7a0abcc9f662"
       "76fc6ece0f4e1768cddf8853bb2d551b");
 
-  const auto sealed = aesGcmSeal(key, nonce, plain, aad);
+  const auto sealed = aesGcmSeal(key, nonce, plain, aad).value();
   EXPECT_EQ(sealed.toHex(), expected.toHex());
-  EXPECT_EQ(aesGcmOpen(key, nonce, sealed, aad), std::optional<QByteArray>(plain));
+  EXPECT_EQ(aesGcmOpen(key, nonce, sealed, aad).value(), plain);
 }
 
 TEST_F(SecurePrimitivesTest, AesGcmOpensNothingThatWasChanged) {
-  const auto key = secureRandomSecret(kAesGcmKeySize);
-  const auto nonce = secureRandomBytes(kAesGcmNonceSize);
+  const auto key = randomKey();
+  const auto nonce = randomNonce();
   const QByteArray aad = "stem";
-  const auto sealed = aesGcmSeal(key, nonce, "configuration", aad);
+  const auto sealed = aesGcmSeal(key, nonce, "configuration", aad).value();
   ASSERT_EQ(sealed.size(), 13 + 16);
 
   for (qsizetype i = 0; i < sealed.size(); ++i) {
     QByteArray flipped = sealed;
     flipped[i] = static_cast<char>(flipped[i] ^ 0x01);
-    EXPECT_FALSE(aesGcmOpen(key, nonce, flipped, aad)) << "byte " << i;
+    EXPECT_TRUE(isAuthenticationFailure(aesGcmOpen(key, nonce, flipped, aad))) << "byte " << i;
   }
-  EXPECT_FALSE(aesGcmOpen(key, nonce, sealed, "stem.standby"));
-  EXPECT_FALSE(aesGcmOpen(secureRandomSecret(kAesGcmKeySize), nonce, sealed, aad));
-  EXPECT_FALSE(aesGcmOpen(key, secureRandomBytes(kAesGcmNonceSize), sealed, aad));
-  EXPECT_FALSE(aesGcmOpen(key, nonce, sealed.left(15), aad));
+  EXPECT_TRUE(isAuthenticationFailure(aesGcmOpen(key, nonce, sealed, "stem.standby")));
+  EXPECT_TRUE(isAuthenticationFailure(aesGcmOpen(randomKey(), nonce, sealed, aad)));
+  EXPECT_TRUE(isAuthenticationFailure(aesGcmOpen(key, randomNonce(), sealed, aad)));
+  EXPECT_TRUE(isAuthenticationFailure(aesGcmOpen(key, nonce, sealed.left(15), aad)));
 }
 
 TEST_F(SecurePrimitivesTest, AesGcmSealsTheEmptyTextToATagAlone) {
-  const auto key = secureRandomSecret(kAesGcmKeySize);
-  const auto nonce = secureRandomBytes(kAesGcmNonceSize);
-  const auto sealed = aesGcmSeal(key, nonce, {}, "id");
+  const auto key = randomKey();
+  const auto nonce = randomNonce();
+  const auto sealed = aesGcmSeal(key, nonce, {}, "id").value();
   EXPECT_EQ(sealed.size(), 16);
-  EXPECT_EQ(aesGcmOpen(key, nonce, sealed, "id"), std::optional<QByteArray>(QByteArray()));
+  EXPECT_EQ(aesGcmOpen(key, nonce, sealed, "id").value(), QByteArray());
 }
 
 TEST_F(SecurePrimitivesTest, AesGcmRefusesKeysAndNoncesOfOtherSizes) {
-  EXPECT_THROW(aesGcmSeal(secureRandomSecret(16), secureRandomBytes(12), "x", {}), AesGcmError);
-  EXPECT_THROW(aesGcmSeal(secureRandomSecret(32), secureRandomBytes(16), "x", {}), AesGcmError);
-  EXPECT_THROW(aesGcmOpen(secureRandomSecret(31), secureRandomBytes(12), QByteArray(20, 'x'), {}),
-               AesGcmError);
+  EXPECT_EQ(aesGcmSeal(randomKey(16), randomNonce(12), "x", {}).error(),
+            AesGcmCipherFailed{"the key is not 32 bytes"});
+  EXPECT_EQ(aesGcmSeal(randomKey(32), randomNonce(16), "x", {}).error(),
+            AesGcmCipherFailed{"the nonce is not 12 bytes"});
+  // A key of the wrong size says nothing about the bytes.
+  EXPECT_TRUE(isCipherFailure(aesGcmOpen(randomKey(31), randomNonce(12), QByteArray(20, 'x'), {})));
+}
+
+TEST_F(SecurePrimitivesTest, ACipherThatCannotBeSetUpIsNoAuthenticationFailure) {
+  const auto key = randomKey();
+  const auto nonce = randomNonce();
+  const auto sealed = aesGcmSeal(key, nonce, "configuration", "stem").value();
+  testing::CipherOutage outage;
+  const auto opened = aesGcmOpen(key, nonce, sealed, "stem");
+  ASSERT_TRUE(isCipherFailure(opened));
+  EXPECT_EQ(std::get<AesGcmCipherFailed>(opened.error()).reason, "the cipher could not be set up");
+  EXPECT_EQ(aesGcmSeal(key, nonce, "configuration", "stem").error(),
+            AesGcmCipherFailed{"the cipher could not be set up"});
 }
 
 TEST_F(SecurePrimitivesTest, RandomBytesHaveTheirSizeAndDiffer) {
-  EXPECT_EQ(secureRandomBytes(12).size(), 12);
-  EXPECT_EQ(secureRandomSecret(32).size(), 32u);
-  EXPECT_NE(secureRandomBytes(32), secureRandomBytes(32));
-  EXPECT_FALSE(secureRandomSecret(32) == secureRandomSecret(32));
+  EXPECT_EQ(randomNonce(12).size(), 12);
+  EXPECT_EQ(randomKey(32).size(), 32u);
+  EXPECT_NE(randomNonce(32), randomNonce(32));
+  EXPECT_FALSE(randomKey(32) == randomKey(32));
 }
 
 TEST_F(SecurePrimitivesTest, SecretBytesWipeTheirSourceAndThemselves) {

@@ -26,6 +26,7 @@
 #include "profiles/fetch/subscription_fetcher.h"
 #include "profiles/links/import_link.h"
 #include "profiles/model/profile_mapping.h"
+#include "providers/providers.h"
 #include "testing/standin_process.h"
 
 namespace vesk::profiles::test {

@@ -5,6 +5,7 @@
 
 #include "fetch_test_support.h"
 #include "http/trusted_authorities.h"
+#include "providers/providers.h"
 
 namespace vesk::profiles {
 namespace {

@@ -7,12 +7,12 @@
 #include "fetch_test_support.h"
 #include "profiles/model/profile_mapping.h"
 
+#include "providers/providers.h"
 #include "qt_printers.h"
 
 namespace vesk::profiles {
 namespace {
 
-using foundation::LogLevel;
 using test::FetchWorld;
 using test::Json;
 using test::subscriptions;

@@ -12,7 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testing;
-using foundation::LogLevel;
 using vesk::testing::await;
 using vesk::testing::CapturedLog;
 

@@ -82,7 +82,7 @@ class RulesetMirrorUpdateTest : public ::testing::Test {
     ASSERT_TRUE(await(settleRulesetsAtStart(store())));
   }
   void TearDown() override {
-    if (core) await(core->stopCore());
+    if (core) static_cast<void>(await(core->stopCore()));
     core.reset();
     container.reset();
     spinFor(50ms);

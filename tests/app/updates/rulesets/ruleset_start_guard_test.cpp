@@ -221,7 +221,7 @@ TEST(RulesetStartGuardTest, AnErrorOfTheStartItselfPassesThrough) {
     throw std::runtime_error("boom");
     co_return foundation::Unit{};
   };
-  EXPECT_THROW(await(guard.guardCoreStart(throwing)), std::runtime_error);
+  EXPECT_THROW(static_cast<void>(await(guard.guardCoreStart(throwing))), std::runtime_error);
 }
 
 TEST(RulesetStartGuardTest, CoreErrorTexts) {

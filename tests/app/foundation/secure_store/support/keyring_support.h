@@ -57,13 +57,13 @@ inline std::shared_ptr<foundation::SecureStore> realSecureStore() {
 }
 
 inline std::optional<QString> storedConfigKey() {
-  return await(realSecureStore()->read(QString::fromLatin1(foundation::kConfigKeyName)));
+  return await(realSecureStore()->read(QString::fromLatin1(foundation::kConfigKeyName))).value();
 }
 inline void storeConfigKey(const QString& value) {
-  await(realSecureStore()->write(QString::fromLatin1(foundation::kConfigKeyName), value));
+  await(realSecureStore()->write(QString::fromLatin1(foundation::kConfigKeyName), value)).value();
 }
 inline void forgetConfigKey() {
-  await(realSecureStore()->remove(QString::fromLatin1(foundation::kConfigKeyName)));
+  await(realSecureStore()->remove(QString::fromLatin1(foundation::kConfigKeyName))).value();
 }
 // Drops a stored value that is no usable key (an earlier test may have left one), so that the
 // next request makes a fresh key.

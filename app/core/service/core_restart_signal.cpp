@@ -1,4 +1,5 @@
-#include "core/service/core_status.h"
+#include "core/service/core_restart_signal.h"
+#include "providers/providers.h"
 
 namespace vesk::core {
 

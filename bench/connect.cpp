@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOutbounds = 500;
 constexpr int kToggles = 20;
 constexpr int kListeners = 8;
+constexpr int kTestRounds = 5;
 
 double ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -106,8 +108,9 @@ class LoopbackServers {
       sockaddr_in address{};
       address.sin_family = AF_INET;
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      ::listen(fd, 1024);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          ::listen(fd, 1024) != 0)
+        throw std::runtime_error("cannot listen on loopback");
       socklen_t size = sizeof address;
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
       fds_.push_back(fd);
@@ -115,6 +118,7 @@ class LoopbackServers {
     }
     thread_ = std::jthread([fds = fds_](std::stop_token stop) {
       std::vector<pollfd> waiting;
+      waiting.reserve(fds.size());
       for (const int fd : fds) waiting.push_back(pollfd{fd, POLLIN, 0});
       while (!stop.stop_requested()) {
         if (::poll(waiting.data(), waiting.size(), 50) <= 0) continue;
@@ -347,29 +351,42 @@ QCoro::Task<int> run(foundation::ProviderContainer& container, const LoopbackSer
       container.listen(profiles::proxiesOverviewNotifierProvider, [](const auto*, const auto&) {});
   co_await QCoro::sleepFor(3s);
 
-  const double coreTest = co_await measureCoreTest(service);
-  co_await QCoro::sleepFor(1500ms);
-
+  std::vector<double> coreTests;
+  std::vector<double> listTimes;
+  double stall = 0;
   FrameClock frames;
-  auto complete = std::make_shared<Watch>();
-  const auto since = wallMillis();
-  auto completeWatch = watchFor(
-      container, profiles::proxiesOverviewNotifierProvider, complete, [since](const auto& state) {
-        return !state.isLoading() && state.hasValue() && *state.valueOrNone() &&
-               allTestedSince(**state.valueOrNone(), since, kOutbounds);
-      });
-  frames.start();
-  const auto begin = Clock::now();
-  container.notifier(core::activeProxyNotifierProvider)->testActiveLocation();
-  co_await waitFor(complete, 30s);
-  const double listed = ms(complete->at - begin);
-  co_await QCoro::sleepFor(200ms);
-  const double stall = frames.stop();
+  for (int round = 0; round < kTestRounds; ++round) {
+    coreTests.push_back(co_await measureCoreTest(service));
+    co_await QCoro::sleepFor(1200ms);
 
-  std::printf("latency test of %d outbounds into the locations list (ms)\n", kOutbounds);
-  std::printf("  core's own test, every result reported (floor): %7.1f\n", coreTest);
-  std::printf("  list shows every result:                        %7.1f  (%.2fx the floor)\n",
-              listed, listed / coreTest);
+    // The timer runs from before the test until a while after the list is complete.
+    frames.start();
+    co_await QCoro::sleepFor(300ms);
+    auto complete = std::make_shared<Watch>();
+    const auto since = wallMillis();
+    auto completeWatch = watchFor(
+        container, profiles::proxiesOverviewNotifierProvider, complete, [since](const auto& state) {
+          return !state.isLoading() && state.hasValue() && *state.valueOrNone() &&
+                 allTestedSince(**state.valueOrNone(), since, kOutbounds);
+        });
+    const auto begin = Clock::now();
+    container.notifier(core::activeProxyNotifierProvider)->testActiveLocation();
+    co_await waitFor(complete, 30s);
+    listTimes.push_back(ms(complete->at - begin));
+    co_await QCoro::sleepFor(700ms);
+    stall = std::max(stall, frames.stop());
+  }
+
+  const double coreTest = median(coreTests);
+  const double listed = median(listTimes);
+  std::printf("latency test of %d outbounds into the locations list, %d rounds (ms)\n", kOutbounds,
+              kTestRounds);
+  std::printf("  core's own test, every result reported (floor): median %7.1f  worst %7.1f\n",
+              coreTest, worst(coreTests));
+  std::printf(
+      "  list shows every result:                        median %7.1f  worst %7.1f"
+      "  (%.2fx the floor)\n",
+      listed, worst(listTimes), listed / coreTest);
   std::printf("  worst UI-thread stall of a 60 Hz timer:         %7.1f\n", stall);
   std::printf("  targets: no stall over 16 ms %s; list within 2x of the core %s\n",
               stall <= 16 ? "met" : "NOT MET", listed <= 2 * coreTest ? "met" : "NOT MET");

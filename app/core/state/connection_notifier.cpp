@@ -72,8 +72,8 @@ void ConnectionNotifier::delivered(const ConnectionStatus& status) {
 
 std::optional<ConnectionStatus> ConnectionNotifier::loadedStatus() const {
   const auto& current = state();
-  if (current.isLoading() || current.hasError() || !current.hasValue()) return std::nullopt;
-  return *current.valueOrNone();
+  if (current.isLoading() || current.hasError()) return std::nullopt;
+  return current.valueOrNone();
 }
 
 void ConnectionNotifier::cue(ConnectionCue cue) {

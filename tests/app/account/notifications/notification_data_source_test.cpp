@@ -26,6 +26,7 @@ AppNotificationsCompanion row(std::string id, NotificationKind kind, QDateTime c
 
 std::vector<std::string> idsOf(const std::vector<AppNotification>& notifications) {
   std::vector<std::string> ids;
+  ids.reserve(notifications.size());
   for (const auto& notification : notifications) ids.push_back(notification.id);
   return ids;
 }
@@ -44,7 +45,7 @@ class NotificationDataSourceTest : public ::testing::Test {
     EXPECT_TRUE(testing::spinUntil([&] {
       const auto current = world.container().read(provider);
       if (current.isLoading() || !current.hasValue()) return false;
-      value = *current.valueOrNone();
+      value = current.valueOrNone();
       return true;
     }));
     return value.value_or(T{});

@@ -21,7 +21,7 @@ QDateTime at(int hour) { return QDateTime(QDate(2025, 3, 7), QTime(hour, 0)); }
 // The notification views in a real window over the real database and preference store; their
 // view-models read from this test's container.
 class NotificationsViewTest : public ::testing::Test {
- protected:
+ public:
   NotificationsViewTest() {
     EXPECT_TRUE(testing::spinUntil(
         [&] { return world.container().read(i18n::translationsProvider).hasValue(); }));
@@ -32,6 +32,7 @@ class NotificationsViewTest : public ::testing::Test {
     ProviderScope::set(nullptr);
   }
 
+ protected:
   account::NotificationDataSource& rows() {
     return *world.container().read(account::notificationDataSourceProvider);
   }

@@ -58,6 +58,10 @@ foundation::Provider<foundation::AsyncValue<ShellConnectionStatus>> shellConnect
       return Value::data(shellStatusOf(*state.valueOrNone()));
     });
 
+foundation::Provider<foundation::AsyncValue<TrafficFigures>> trafficFiguresProvider(
+    "trafficFiguresProvider",
+    [](foundation::Ref&) { return foundation::AsyncValue<TrafficFigures>::loading(); });
+
 // Not connected is no failure here: the latency is then 0.
 foundation::Provider<foundation::AsyncValue<int>> activeLatencyProvider(
     "activeLatencyProvider", [](foundation::Ref& ref) {

@@ -13,6 +13,7 @@
 #include "profiles/data/profile_providers.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
 #include "ui/root/texts.h"
+#include "ui/screens/screen_model.h"
 #include "ui/theme/app_theme_mode.h"
 #include "ui/theme/breakpoint_notifier.h"
 #include "ui/theme/theme.h"
@@ -106,6 +107,8 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
 
 AppRoot::~AppRoot() {
   if (dialogs_) dialogs_->setAttached(false);
+  if (auto* engine = view_.qmlEngine(); engine && screenContainer_)
+    setScreenContainer(*engine, nullptr);
   profileServices_.clear();
   subscriptions_.clear();
 }
@@ -129,6 +132,9 @@ void AppRoot::followProfilePresence(bool hasProfile) {
 }
 
 void AppRoot::attach() {
+  // The screens' view-models read this container.
+  setScreenContainer(*view_.qmlEngine(), &container_);
+  screenContainer_ = true;
   if (const auto error =
           attachQmlView(view_, QStringLiteral("RootView"), {{"root", QVariant::fromValue(this)}})) {
     foundation::namedLogger("app").error("interface error: cannot build the root view: " +

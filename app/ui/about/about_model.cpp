@@ -30,12 +30,12 @@ QCoro::Task<void> copyAboutInfo(foundation::ProviderContainer& container,
 
 AboutModel::~AboutModel() = default;
 
-void AboutModel::start(foundation::ProviderContainer& container) {
+void AboutModel::attached(foundation::ProviderContainer& container) {
   // The closing line keeps the year of the moment the page was built.
   year_ = QDate::currentDate().year();
   auto refreshOn = [this](const auto*, const auto&) { refresh(); };
-  subscriptions_.push_back(container.listen(i18n::translationsProvider, refreshOn));
-  subscriptions_.push_back(container.listen(foundation::appInfoProvider, refreshOn));
+  keep(container.listen(i18n::translationsProvider, refreshOn));
+  keep(container.listen(foundation::appInfoProvider, refreshOn));
   refresh();
 }
 

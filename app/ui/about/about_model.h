@@ -8,20 +8,20 @@
 
 #include "directories/app_info.h"
 #include "providers/providers.h"
-#include "ui/screens/screen_model.h"
+#include "ui/viewmodels/view_model.h"
 
 namespace vesk::ui {
 
 // The about screen: the app's version, the closing line with the year the page was built in and
 // the operator's name, and the copy of the installation's description for support requests.
-class AboutModel : public ScreenModel {
+class AboutModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString version READ version NOTIFY changed)
   Q_PROPERTY(QString copyright READ copyright NOTIFY changed)
 
  public:
-  using ScreenModel::ScreenModel;
+  using ViewModel::ViewModel;
   ~AboutModel() override;
 
   // Empty until the app information has loaded.
@@ -36,12 +36,11 @@ class AboutModel : public ScreenModel {
   void changed();
 
  protected:
-  void start(foundation::ProviderContainer& container) override;
+  void attached(foundation::ProviderContainer& container) override;
 
  private:
   void refresh();
 
-  std::vector<foundation::ProviderSubscription> subscriptions_;
   int year_ = 0;
   QString version_;
   QString copyright_;

@@ -9,13 +9,15 @@ Item {
     property string page: ""
     property string pageLocation: ""
     property string pageExtra: ""
-    objectName: "page_" + (page === "" ? "empty" : page)
-    // The screens that stand, by route name; each takes the same four properties as the
-    // placeholder.
+    // The screens that stand, by route name; each takes the router.
     readonly property var screens: ({
+        "home": "pages/HomeScreen.qml",
+        "notifications": "pages/NotificationsScreen.qml",
         "settings": "pages/SettingsPage.qml",
-        "about": "pages/AboutPage.qml",
+        "about": "pages/AboutPage.qml"
     })
+    readonly property string screen: screens[page] !== undefined ? screens[page] : ""
+    objectName: "page_" + (page === "" ? "empty" : page)
 
     EmptyPage {
         anchors.fill: parent
@@ -25,9 +27,10 @@ Item {
     Loader {
         anchors.fill: parent
         active: host.page !== ""
-        source: host.screens[host.page] || "pages/PlaceholderPage.qml"
+        source: host.screen !== "" ? host.screen : "pages/PlaceholderPage.qml"
         onLoaded: {
             item.router = Qt.binding(() => host.router)
+            if (host.screen !== "") return
             item.routeName = Qt.binding(() => host.page)
             item.location = Qt.binding(() => host.pageLocation)
             item.extra = Qt.binding(() => host.pageExtra)

@@ -13,11 +13,11 @@
 #include "profiles/data/profile_providers.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
 #include "ui/root/texts.h"
-#include "ui/screens/screen_model.h"
 #include "ui/theme/app_theme_mode.h"
 #include "ui/theme/breakpoint_notifier.h"
 #include "ui/theme/theme.h"
 #include "ui/tray/system_tray_notifier.h"
+#include "ui/viewmodels/view_model.h"
 #include "updates/app_update/app_update_checker.h"
 #include "updates/rulesets/ruleset_updater.h"
 #include "vesk/engine/view_host.h"
@@ -85,6 +85,8 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
       router_(container_.read(routerProvider)),
       dialogs_(container_.read(dialogNotifierProvider)),
       toasts_(container_.read(account::inAppNotificationControllerProvider)) {
+  // The screens' view-models read from this container while the root view stands.
+  ProviderScope::set(&container_);
   applyThemeMode(false);
   subscriptions_.push_back(container_.listen(
       themePreferencesProvider,
@@ -107,8 +109,7 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
 
 AppRoot::~AppRoot() {
   if (dialogs_) dialogs_->setAttached(false);
-  if (auto* engine = view_.qmlEngine(); engine && screenContainer_)
-    setScreenContainer(*engine, nullptr);
+  if (ProviderScope::current() == &container_) ProviderScope::set(nullptr);
   profileServices_.clear();
   subscriptions_.clear();
 }
@@ -132,9 +133,6 @@ void AppRoot::followProfilePresence(bool hasProfile) {
 }
 
 void AppRoot::attach() {
-  // The screens' view-models read this container.
-  setScreenContainer(*view_.qmlEngine(), &container_);
-  screenContainer_ = true;
   if (const auto error =
           attachQmlView(view_, QStringLiteral("RootView"), {{"root", QVariant::fromValue(this)}})) {
     foundation::namedLogger("app").error("interface error: cannot build the root view: " +

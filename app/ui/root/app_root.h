@@ -79,7 +79,6 @@ class AppRoot : public QObject {
   QString localeName_ = QStringLiteral("en_US");
   bool rightToLeft_ = false;
   std::optional<foundation::Breakpoints> breakpoint_;
-  bool screenContainer_ = false;
 };
 
 // Loads a QML view of the app's module into `view` with `properties`; the error text when it

@@ -36,11 +36,10 @@ SettingsModel::~SettingsModel() = default;
 template <class P>
 void SettingsModel::follow(const P& provider) {
   using S = typename P::StateType;
-  subscriptions_.push_back(
-      container()->listen(provider, [this](const S*, const S&) { refresh(); }));
+  keep(container()->listen(provider, [this](const S*, const S&) { refresh(); }));
 }
 
-void SettingsModel::start(foundation::ProviderContainer& container) {
+void SettingsModel::attached(foundation::ProviderContainer& container) {
   static_cast<void>(container);
   follow(i18n::translationsProvider);
   follow(i18n::localePreferencesProvider);

@@ -6,13 +6,13 @@
 #include <QString>
 
 #include "providers/providers.h"
-#include "ui/screens/screen_model.h"
+#include "ui/viewmodels/view_model.h"
 
 namespace vesk::ui {
 
 // The settings screen: the values its rows show, read again whenever one of them changes, and
 // the actions of its rows. Every change is written at once through the value's own holder.
-class SettingsModel : public ScreenModel {
+class SettingsModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool hasActiveProfile READ hasActiveProfile NOTIFY changed)
@@ -27,7 +27,7 @@ class SettingsModel : public ScreenModel {
   Q_PROPERTY(QString connectionTestUrl READ connectionTestUrl NOTIFY changed)
 
  public:
-  using ScreenModel::ScreenModel;
+  using ViewModel::ViewModel;
   ~SettingsModel() override;
 
   // Whether the account section shows the subscription card: an active profile has loaded.
@@ -59,14 +59,13 @@ class SettingsModel : public ScreenModel {
   void changed();
 
  protected:
-  void start(foundation::ProviderContainer& container) override;
+  void attached(foundation::ProviderContainer& container) override;
 
  private:
   template <class P>
   void follow(const P& provider);
   void refresh();
 
-  std::vector<foundation::ProviderSubscription> subscriptions_;
   bool hasActiveProfile_ = false;
   QString languageName_;
   QString themeMode_ = QStringLiteral("system");

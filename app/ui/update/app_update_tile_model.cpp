@@ -32,11 +32,11 @@ QCoro::Task<void> runManualUpdateCheck(foundation::ProviderContainer& container)
 
 AppUpdateTileModel::~AppUpdateTileModel() = default;
 
-void AppUpdateTileModel::start(foundation::ProviderContainer& container) {
+void AppUpdateTileModel::attached(foundation::ProviderContainer& container) {
   auto refreshOn = [this](const auto*, const auto&) { refresh(); };
-  subscriptions_.push_back(container.listen(i18n::translationsProvider, refreshOn));
-  subscriptions_.push_back(container.listen(updates::appUpdateCheckerProvider, refreshOn));
-  subscriptions_.push_back(container.listen(updates::connectionUpProvider, refreshOn));
+  keep(container.listen(i18n::translationsProvider, refreshOn));
+  keep(container.listen(updates::appUpdateCheckerProvider, refreshOn));
+  keep(container.listen(updates::connectionUpProvider, refreshOn));
   refresh();
 }
 

@@ -6,13 +6,13 @@
 #include <QString>
 
 #include "providers/providers.h"
-#include "ui/screens/screen_model.h"
+#include "ui/viewmodels/view_model.h"
 
 namespace vesk::ui {
 
 // The about screen's update row: a manual check while connected, the account page while not,
 // and the update dialog again once an update is on offer.
-class AppUpdateTileModel : public ScreenModel {
+class AppUpdateTileModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString kind READ kind NOTIFY changed)
@@ -21,7 +21,7 @@ class AppUpdateTileModel : public ScreenModel {
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
 
  public:
-  using ScreenModel::ScreenModel;
+  using ViewModel::ViewModel;
   ~AppUpdateTileModel() override;
 
   // "offer", "check" (connected) or "website" (not connected).
@@ -37,12 +37,11 @@ class AppUpdateTileModel : public ScreenModel {
   void changed();
 
  protected:
-  void start(foundation::ProviderContainer& container) override;
+  void attached(foundation::ProviderContainer& container) override;
 
  private:
   void refresh();
 
-  std::vector<foundation::ProviderSubscription> subscriptions_;
   QString kind_ = QStringLiteral("website");
   QString title_;
   QString subtitle_;

@@ -14,9 +14,9 @@
 #include "qml_harness.h"
 #include "screen_items.h"
 #include "ui/dialogs/dialog_host.h"
-#include "ui/screens/screen_model.h"
 #include "ui/update/app_update_dialog.h"
 #include "ui/update/update_texts.h"
+#include "ui/viewmodels/view_model.h"
 
 namespace vesk::ui {
 namespace {
@@ -59,6 +59,7 @@ class UpdateViewTest : public ::testing::Test {
   }
   void TearDown() override {
     harness_.reset();
+    ProviderScope::set(nullptr);
     fixture_.reset();
     qunsetenv("VESK_STANDIN_RELAUNCH");
     qunsetenv("VESK_STANDIN_INSTALLER_DELAY_MS");
@@ -78,7 +79,7 @@ class UpdateViewTest : public ::testing::Test {
     dialogs_ = container.read(dialogNotifierProvider);
     dialogs_->setAttached(true);
     harness_ = std::make_unique<vesk::testing::QmlHarness>(800, 700);
-    setScreenContainer(harness_->engine(), &container);
+    ProviderScope::set(&container);
     harness_->load(R"(
       import QtQuick
       import Vesk.Ui

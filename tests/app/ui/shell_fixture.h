@@ -94,7 +94,7 @@ inline VeskEngineRef shellEngine() {
 
 class ShellFixture {
  public:
-  // `extra` overrides go beside the shell's own (a test's app information, profile, services).
+  // `extra`: further overrides of the test (the database in a folder of its own, a verdict).
   explicit ShellFixture(const QByteArray& preferences = R"({"preferences_version":7})",
                         std::vector<foundation::Override> extra = {}) {
     engine_ = shellEngine();
@@ -118,7 +118,7 @@ class ShellFixture {
         profiles::hasAnyProfileProvider.overrideWith([](foundation::Ref& ref) {
           return foundation::Stream<bool>::single(ref.watch(testHasProfileProvider));
         })};
-    for (auto& override : extra) overrides.push_back(std::move(override));
+    overrides.insert(overrides.end(), extra.begin(), extra.end());
     root_ = std::make_unique<foundation::ProviderContainer>(std::move(overrides));
     spinUntil([this] { return root_->read(i18n::translationsProvider).hasValue(); });
   }

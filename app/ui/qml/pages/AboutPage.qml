@@ -7,9 +7,6 @@ import Vesk.Ui
 PageScaffold {
     id: page
     property AppRouter router: null
-    property string routeName: ""
-    property string location: ""
-    property string extra: ""
     objectName: "aboutPage"
 
     AboutModel { id: model }
@@ -50,8 +47,7 @@ PageScaffold {
                         }
                     }
                 }
-                // The notification bell takes its place here once it exists.
-                Item { objectName: "notificationBellSlot" }
+                NotificationBellButton { router: page.router }
             }
             Item { width: 1; height: 16 }
 

@@ -7,9 +7,6 @@ import Vesk.Ui
 PageScaffold {
     id: page
     property AppRouter router: null
-    property string routeName: ""
-    property string location: ""
-    property string extra: ""
     objectName: "settingsPage"
 
     SettingsModel { id: model }
@@ -30,8 +27,7 @@ PageScaffold {
             PageHeader {
                 width: parent.width
                 title: Texts.table.text("pages.settings.title")
-                // The notification bell takes its place here once it exists.
-                Item { objectName: "notificationBellSlot" }
+                NotificationBellButton { router: page.router }
             }
 
             SectionLabel { width: parent.width; text: Texts.table.text("auth.account") }

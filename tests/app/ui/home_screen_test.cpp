@@ -190,5 +190,41 @@ TEST_F(HomeScreenTest, TheNotificationCardTakesTheBannerSlotAndNoSpaceWithoutOne
   EXPECT_GE(orb->y(), banner->y() + banner->height() + 16 - 0.5);
 }
 
+bool within(QQuickItem* item, const QString& scope) {
+  for (; item; item = item->parentItem())
+    if (item->objectName() == scope) return true;
+  return false;
+}
+
+TEST_F(HomeScreenTest, ArrowKeysAtTheEdgeMoveTheFocusBetweenSidebarAndPage) {
+  open(1000);
+  auto* orb = visible("home_connection_button");
+  ASSERT_NE(orb, nullptr);
+  orb->forceActiveFocus();
+  ASSERT_TRUE(spinUntil([&] { return shell.window().activeFocusItem() == orb; }));
+  QTest::keyClick(&shell.window(), Qt::Key_Left);
+  ASSERT_TRUE(
+      spinUntil([&] { return within(shell.window().activeFocusItem(), "navigationScope"); }));
+  QTest::keyClick(&shell.window(), Qt::Key_Right);
+  ASSERT_TRUE(spinUntil([&] { return within(shell.window().activeFocusItem(), "branch0"); }));
+  // Up and down are not the shell's on a wide layout.
+  QTest::keyClick(&shell.window(), Qt::Key_Down);
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(within(shell.window().activeFocusItem(), "branch0"));
+}
+
+TEST_F(HomeScreenTest, OnTheMobileLayoutDownAtTheEdgeMovesTheFocusToTheBar) {
+  open(500);
+  auto* orb = visible("home_connection_button");
+  ASSERT_NE(orb, nullptr);
+  orb->forceActiveFocus();
+  QTest::keyClick(&shell.window(), Qt::Key_Left);
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(within(shell.window().activeFocusItem(), "branch0"));
+  QTest::keyClick(&shell.window(), Qt::Key_Down);
+  ASSERT_TRUE(
+      spinUntil([&] { return within(shell.window().activeFocusItem(), "navigationScope"); }));
+}
+
 }  // namespace
 }  // namespace vesk::ui

@@ -283,7 +283,7 @@ class Tour {
     const updates::AppUpdateManifest offer{
         .version = "1.7.0", .build = 10700, .important = true, .installer = {.size = 48234496}};
     auto phase = [&](std::optional<updates::AppUpdatePhase> next, const char* name) {
-      checker->setUpdatePhase(std::move(next));
+      checker->setUpdatePhase(next);
       spin(150);
       save(locale, dark, size, name);
     };

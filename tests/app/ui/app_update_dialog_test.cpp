@@ -22,7 +22,6 @@ namespace vesk::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::spinFor;
 using testing::spinUntil;
 using updates::testing::CheckerFixture;
 using Json = nlohmann::ordered_json;

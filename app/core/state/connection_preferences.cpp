@@ -8,10 +8,6 @@ const foundation::NotifierProvider<PreferenceNotifier<bool>>& startedByUserPrefe
   return foundation::preferenceProvider<bool>("started_by_user", false);
 }
 
-const foundation::NotifierProvider<PreferenceNotifier<bool>>& disableMemoryLimitPreference() {
-  return foundation::preferenceProvider<bool>("disable_memory_limit", true);
-}
-
 std::string localTimeText(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
 }

@@ -12,9 +12,6 @@ namespace vesk::core {
 // Whether the user (or a profile change while connected) started the connection; kept for the
 // record, nothing reads it.
 const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>& startedByUserPreference();
-// Sent with every start; the settings screen writes it. True by default.
-const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>&
-disableMemoryLimitPreference();
 
 // The hub tier the core was last started for ("primary" or "standby"), and when the tier check
 // last reconnected.

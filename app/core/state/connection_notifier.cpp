@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "account/verdict/account_state_notifier.h"
-#include "core/config/config_option_preferences.h"
 #include "async/unhandled_errors.h"
+#include "core/config/config_option_preferences.h"
 #include "core/connection/stream_state.h"
 #include "core/service/core_restart_signal.h"
 #include "core/state/connection_preferences.h"

@@ -8,6 +8,7 @@
 #include "core/connection/proxy_failure.h"
 #include "core/outbounds/active_proxy_notifier.h"
 #include "core/outbounds/live_proxy_group.h"
+#include "core/outbounds/proxy_repository.h"
 #include "core/outbounds/proxy_snapshot_notifier.h"
 #include "core_test_support.h"
 #include "keyring_support.h"
@@ -111,7 +112,22 @@ TEST_F(LocationChoiceTest, TheLiveGroupIsListedSortedAndSavedOnlyWhenItChanges) 
     const auto& items = (*state.valueOrNone())->items();
     return items.size() == 3 && items[0].urltestdelay() > 0 && items[2].urltestdelay() >= 65000;
   }));
-  // Latency results change nothing that is saved: one snapshot, one write.
+  // The group is saved once it arrives; latency results change nothing that is saved, so a new
+  // test of every outbound writes nothing.
+  ASSERT_TRUE(spinUntil([&] { return snapshots == 1; }));
+  const auto testedBefore = [&] {
+    const auto live = world.container().read(core::liveProxyGroupProvider);
+    return live.hasValue() && *live.valueOrNone()
+               ? (*live.valueOrNone())->items(0).urltesttime().nanos() +
+                     (*live.valueOrNone())->items(0).urltesttime().seconds() * 1'000'000'000
+               : 0;
+  };
+  const auto firstTest = testedBefore();
+  auto groupWatch =
+      world.container().listen(core::liveProxyGroupProvider, [](const auto*, const auto&) {});
+  ASSERT_TRUE(await(world.container().read(core::proxyRepositoryProvider)->urlTest("")));
+  ASSERT_TRUE(spinUntil([&] { return testedBefore() > firstTest; }));
+  spinFor(200ms);
   EXPECT_EQ(snapshots, 1);
   const auto saved = world.preference(core::kProxyGroupSnapshotKey);
   ASSERT_TRUE(saved);

@@ -131,9 +131,7 @@ QCoro::Task<void> ForegroundProfilesUpdateNotifier::ensureAccountNotice(Notifica
   const auto created = QDateTime::fromMSecsSinceEpoch(
       std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count());
   co_await notices->insertNotification(foundation::AppNotificationsCompanion{
-      .id = account::newNotificationId(),
-      .kind = kind,
-      .createdAt = created});
+      .id = account::newNotificationId(), .kind = kind, .createdAt = created});
 }
 
 QCoro::Task<bool> ForegroundProfilesUpdateNotifier::askAccountVerdict(RemoteProfile profile) {

@@ -16,7 +16,6 @@
 #include "logging/qt_message_routing.h"
 #include "module/app_update_view_binding.h"
 #include "module/config_at_rest_step.h"
-#include "module/pending_import_link.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
 #include "preferences/preferences_providers.h"
@@ -242,7 +241,6 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     bindAppUpdateView(*session.child, *view);
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
-    session.keptAlive.push_back(importPendingLinks(*session.child));
     view->allowFirstFrame();
   }
 }

@@ -5,7 +5,5 @@ namespace vesk::account {
 
 foundation::NotifierProvider<NotificationMonitor> notificationMonitorProvider(
     "notificationMonitorProvider");
-foundation::NotifierProvider<ExpiryWatchdog> expiryWatchdogProvider("expiryWatchdogProvider");
-foundation::NotifierProvider<AccountRedirect> accountRedirectProvider("accountRedirectProvider");
 
 }  // namespace vesk::account

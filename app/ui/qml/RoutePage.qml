@@ -10,6 +10,18 @@ Item {
     property string pageLocation: ""
     property string pageExtra: ""
     objectName: "page_" + (page === "" ? "empty" : page)
+    // The screens that stand, by route name; each takes the same four properties as the
+    // placeholder.
+    readonly property var screens: ({
+        "auth": "pages/WelcomeScreen.qml",
+        "login": "pages/SignInScreen.qml",
+        "register": "pages/SignUpScreen.qml",
+        "verifyEmail": "pages/VerifyEmailScreen.qml",
+        "vpnDisclosure": "pages/DisclosureScreen.qml",
+        "dataDisclosure": "pages/DisclosureScreen.qml",
+        "renew": "pages/RenewalScreen.qml",
+        "deleteAccount": "pages/DeleteAccountScreen.qml",
+    })
 
     EmptyPage {
         anchors.fill: parent
@@ -19,7 +31,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: host.page !== ""
-        source: "pages/PlaceholderPage.qml"
+        source: host.screens[host.page] || "pages/PlaceholderPage.qml"
         onLoaded: {
             item.router = Qt.binding(() => host.router)
             item.routeName = Qt.binding(() => host.page)

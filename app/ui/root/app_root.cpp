@@ -12,11 +12,13 @@
 #include "logging/logger.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
+#include "ui/account/account_shell_binding.h"
 #include "ui/root/texts.h"
 #include "ui/theme/app_theme_mode.h"
 #include "ui/theme/breakpoint_notifier.h"
 #include "ui/theme/theme.h"
 #include "ui/tray/system_tray_notifier.h"
+#include "ui/viewmodels/view_model.h"
 #include "updates/app_update/app_update_checker.h"
 #include "updates/rulesets/ruleset_updater.h"
 #include "vesk/engine/view_host.h"
@@ -84,6 +86,9 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
       router_(container_.read(routerProvider)),
       dialogs_(container_.read(dialogNotifierProvider)),
       toasts_(container_.read(account::inAppNotificationControllerProvider)) {
+  // The screens' view-models read from this container while the root view stands.
+  ProviderScope::set(&container_);
+  bindAccountShell(container_, router_);
   applyThemeMode(false);
   subscriptions_.push_back(container_.listen(
       themePreferencesProvider,
@@ -106,6 +111,8 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
 
 AppRoot::~AppRoot() {
   if (dialogs_) dialogs_->setAttached(false);
+  if (ProviderScope::current() == &container_) ProviderScope::set(nullptr);
+  unbindAccountShell(container_);
   profileServices_.clear();
   subscriptions_.clear();
 }

@@ -119,6 +119,28 @@ TEST(ListRowTest, DisabledRowIsFadedAndIgnoresTapsAndARowWithoutActionNeverTaps)
   EXPECT_EQ(root->property("taps").toInt(), 1);
 }
 
+TEST(ListRowTest, TheTrailingControlOfARowWithoutActionStillTakesItsClicks) {
+  QmlHarness harness;
+  auto* root = harness.load(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vesk.Ui
+    Column {
+      id: list
+      property int taps: 0
+      property int presses: 0
+      width: 300
+      ListRow {
+        objectName: "row"; width: 300; title: "Profile"; onTapped: list.taps++
+        trailing: ToolButton { objectName: "refresh"; iconName: "refresh"; onClicked: list.presses++ }
+      }
+    })");
+  harness.click(harness.find("refresh"));
+  EXPECT_EQ(root->property("presses").toInt(), 1);
+  harness.click(harness.find("row"));
+  EXPECT_EQ(root->property("taps").toInt(), 0);
+}
+
 TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
   Theme::instance().setMode(Theme::Mode::dark, false);
   QmlHarness harness;

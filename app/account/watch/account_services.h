@@ -1,18 +1,7 @@
 #pragma once
 
+// The account's background services, which the root view keeps alive while a profile exists: the
+// reminders' monitor, the renewal redirect and the expiry watchdog.
+#include "account/reminders/notification_monitor.h"
 #include "account/watch/account_redirect.h"
 #include "account/watch/expiry_watchdog.h"
-#include "providers/providers.h"
-
-namespace vesk::account {
-
-// Not built yet: the account's notification monitor. This placeholder, kept alive by the root
-// view while a profile exists, holds nothing and does nothing; its own issue builds it.
-class NotificationMonitor : public foundation::Notifier<int> {
- public:
-  int build() override { return 0; }
-};
-
-extern foundation::NotifierProvider<NotificationMonitor> notificationMonitorProvider;
-
-}  // namespace vesk::account

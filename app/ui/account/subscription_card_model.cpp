@@ -5,6 +5,7 @@
 #include "account/notices/in_app_notification_controller.h"
 #include "account/plan/plan_texts.h"
 #include "account/readers/json_readers.h"
+#include "account/reminders/reminder_plan.h"
 #include "account/session/logout_notifier.h"
 #include "account/verdict/account_state_notifier.h"
 #include "account/watch/profile_refresh.h"
@@ -29,12 +30,6 @@ std::optional<std::string> headerText(const profiles::RemoteProfile& profile,
   if (value->is_array() && !value->empty() && value->front().is_string())
     return value->front().get<std::string>();
   return std::nullopt;
-}
-
-// A plan bought in an app store renews by itself unless it says it does not.
-bool isStoreAutoRenew(std::optional<bool> autoRenew,
-                      const std::optional<std::string>& paymentProvider) {
-  return (paymentProvider == "google_play" || paymentProvider == "app_store") && autoRenew != false;
 }
 
 }  // namespace
@@ -100,7 +95,7 @@ QString SubscriptionCardModel::planStatus() const {
   if (!remote || !remote->subInfo) return {};
   const auto autoRenew = account::parseBoolText(headerText(*remote, "subscription-auto-renew"));
   const bool renews =
-      isStoreAutoRenew(autoRenew, headerText(*remote, "subscription-payment-provider"));
+      account::isStoreAutoRenew(autoRenew, headerText(*remote, "subscription-payment-provider"));
   return account::planSummaryText(*remote->subInfo, *texts_, renews,
                                   headerText(*remote, "subscription-billing-period"), now);
 }

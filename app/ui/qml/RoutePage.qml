@@ -9,10 +9,11 @@ Item {
     property string page: ""
     property string pageLocation: ""
     property string pageExtra: ""
-    objectName: "page_" + (page === "" ? "empty" : page)
-    // The screens that stand, by route name; each takes the same four properties as the
-    // placeholder.
+    // The screens that stand, by route name; each takes the router, and those that declare them
+    // the route's name, location and extra too.
     readonly property var screens: ({
+        "home": "pages/HomeScreen.qml",
+        "notifications": "pages/NotificationsScreen.qml",
         "auth": "pages/WelcomeScreen.qml",
         "login": "pages/SignInScreen.qml",
         "register": "pages/SignUpScreen.qml",
@@ -22,6 +23,8 @@ Item {
         "renew": "pages/RenewalScreen.qml",
         "deleteAccount": "pages/DeleteAccountScreen.qml",
     })
+    readonly property string screen: screens[page] !== undefined ? screens[page] : ""
+    objectName: "page_" + (page === "" ? "empty" : page)
 
     EmptyPage {
         anchors.fill: parent
@@ -31,9 +34,10 @@ Item {
     Loader {
         anchors.fill: parent
         active: host.page !== ""
-        source: host.screens[host.page] || "pages/PlaceholderPage.qml"
+        source: host.screen !== "" ? host.screen : "pages/PlaceholderPage.qml"
         onLoaded: {
             item.router = Qt.binding(() => host.router)
+            if (!("routeName" in item)) return
             item.routeName = Qt.binding(() => host.page)
             item.location = Qt.binding(() => host.pageLocation)
             item.extra = Qt.binding(() => host.pageExtra)

@@ -12,6 +12,7 @@
 
 #include "account/notices/in_app_notification_controller.h"
 #include "account/notifications/notification_data_source.h"
+#include "account_states.h"
 #include "async/unhandled_errors.h"
 #include "contact_sheet.h"
 #include "database/app_database.h"
@@ -105,6 +106,9 @@ class Tour {
         spin(120);
         save(locale, dark, size, route.name);
       }
+      tools::tourAccountStates(
+          view_, session.root(), session.container(), profile,
+          [&](const char* name) { save(locale, dark, size, name); }, spin);
       if (profile) {
         // The home screen in each connection state, with notifications in the banner slot and
         // the list.
@@ -194,6 +198,10 @@ class Tour {
           foundation::dbProvider.overrideWithValue(db),
           profiles::hasAnyProfileProvider.overrideWith(
               [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); }),
+          profiles::activeProfileProvider.overrideWith([profile](foundation::Ref&) {
+            return foundation::Stream<std::optional<profiles::ProfileEntity>>::single(
+                profile ? std::optional(tools::tourProfile()) : std::nullopt);
+          }),
           ui::shellConnectionStatusProvider.overrideWith(
               [](foundation::Ref& ref) { return ref.watch(homeStateProvider).status; }),
           ui::activeLatencyProvider.overrideWith([](foundation::Ref& ref) {
@@ -220,6 +228,7 @@ class Tour {
       root_.reset();
     }
     ui::AppRoot& root() { return *appRoot_; }
+    foundation::ProviderContainer& container() { return *root_; }
     void setHome(HomeState state) { root_->notifier(homeStateProvider)->set(std::move(state)); }
     // An expiry reminder and, older, an expired subscription.
     void addNotifications() {

@@ -14,6 +14,8 @@ Item {
     readonly property var screens: ({
         "home": "pages/HomeScreen.qml",
         "notifications": "pages/NotificationsScreen.qml",
+        "settings": "pages/SettingsPage.qml",
+        "about": "pages/AboutPage.qml",
         "auth": "pages/WelcomeScreen.qml",
         "login": "pages/SignInScreen.qml",
         "register": "pages/SignUpScreen.qml",
@@ -21,7 +23,7 @@ Item {
         "vpnDisclosure": "pages/DisclosureScreen.qml",
         "dataDisclosure": "pages/DisclosureScreen.qml",
         "renew": "pages/RenewalScreen.qml",
-        "deleteAccount": "pages/DeleteAccountScreen.qml",
+        "deleteAccount": "pages/DeleteAccountScreen.qml"
     })
     readonly property string screen: screens[page] !== undefined ? screens[page] : ""
     objectName: "page_" + (page === "" ? "empty" : page)

@@ -30,11 +30,12 @@ inline foundation::NotifierProvider<testing::Settable<bool>> testActiveProfilePr
 // a folder of its own; the connection is the fixture's, which the test sets.
 class HomeScreenTest : public ::testing::Test {
  protected:
-  HomeScreenTest()
+  explicit HomeScreenTest(
+      const QByteArray& preferences = R"({"preferences_version":7,"theme_mode":"dark"})")
       : db_(std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
             .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
                          .supportDirectory = [dir = dir_.path()] { return dir; }}})),
-        shell(R"({"preferences_version":7,"theme_mode":"dark"})",
+        shell(preferences,
               {foundation::dbProvider.overrideWithValue(db_),
                account::accountStateNotifierProvider.overrideWith(
                    [] { return std::make_shared<SetVerdict>(); }),
@@ -191,6 +192,61 @@ TEST_F(HomeScreenTest, TheNotificationCardTakesTheBannerSlotAndNoSpaceWithoutOne
   auto* orb = visible("connectOrb");
   // The orb stays below the banner.
   EXPECT_GE(orb->y(), banner->y() + banner->height() + 16 - 0.5);
+}
+
+bool within(QQuickItem* item, const QString& scope) {
+  for (; item; item = item->parentItem())
+    if (item->objectName() == scope) return true;
+  return false;
+}
+
+TEST_F(HomeScreenTest, ArrowKeysAtTheEdgeMoveTheFocusBetweenSidebarAndPage) {
+  open(1000);
+  auto* orb = visible("home_connection_button");
+  ASSERT_NE(orb, nullptr);
+  orb->forceActiveFocus();
+  ASSERT_TRUE(spinUntil([&] { return shell.window().activeFocusItem() == orb; }));
+  QTest::keyClick(&shell.window(), Qt::Key_Left);
+  ASSERT_TRUE(
+      spinUntil([&] { return within(shell.window().activeFocusItem(), "navigationScope"); }));
+  QTest::keyClick(&shell.window(), Qt::Key_Right);
+  ASSERT_TRUE(spinUntil([&] { return within(shell.window().activeFocusItem(), "branch0"); }));
+  // Up and down are not the shell's on a wide layout.
+  QTest::keyClick(&shell.window(), Qt::Key_Down);
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(within(shell.window().activeFocusItem(), "branch0"));
+}
+
+TEST_F(HomeScreenTest, OnTheMobileLayoutDownAtTheEdgeMovesTheFocusToTheBar) {
+  open(500);
+  auto* orb = visible("home_connection_button");
+  ASSERT_NE(orb, nullptr);
+  orb->forceActiveFocus();
+  QTest::keyClick(&shell.window(), Qt::Key_Left);
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(within(shell.window().activeFocusItem(), "branch0"));
+  QTest::keyClick(&shell.window(), Qt::Key_Down);
+  ASSERT_TRUE(
+      spinUntil([&] { return within(shell.window().activeFocusItem(), "navigationScope"); }));
+}
+
+class RightToLeftHomeScreenTest : public HomeScreenTest {
+ protected:
+  RightToLeftHomeScreenTest()
+      : HomeScreenTest(R"({"preferences_version":7,"theme_mode":"dark","locale":"fa"})") {}
+};
+
+TEST_F(RightToLeftHomeScreenTest, TheMobileTopBarPutsTheWordmarkRightAndTheBellLeft) {
+  open(400);
+  auto* wordmark = visible("mobileWordmark");
+  auto* bell = visible("mobileBell");
+  ASSERT_NE(wordmark, nullptr);
+  ASSERT_NE(bell, nullptr);
+  const auto mark = wordmark->mapRectToScene(wordmark->boundingRect());
+  const auto ring = bell->mapRectToScene(bell->boundingRect());
+  EXPECT_DOUBLE_EQ(mark.right(), 400 - 16);
+  EXPECT_DOUBLE_EQ(ring.left(), 8);
+  EXPECT_FALSE(mark.intersects(ring));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ Item {
         width: orb.size
         height: orb.size
         anchors.horizontalCenter: parent.horizontalCenter
+        activeFocusOnTab: true
+        Keys.onSpacePressed: if (orb.enabled) orb.pressed()
+        Keys.onReturnPressed: if (orb.enabled) orb.pressed()
         scale: press.pressed && orb.enabled ? 0.97 : 1
         Behavior on scale { NumberAnimation { duration: 120 * orb.motion; easing.type: Easing.OutCubic } }
 

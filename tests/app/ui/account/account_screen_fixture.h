@@ -101,12 +101,16 @@ class AccountScreenTest : public profiles::test::FetchTest {
 
   // A click in the middle of the item, through the window.
   void click(const QString& name) {
-    auto* target = item(name);
-    ASSERT_TRUE(target) << "nothing named " << name.toStdString() << " is shown";
-    const auto centre =
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-    ASSERT_TRUE(QRect(QPoint(0, 0), window().size()).contains(centre))
-        << name.toStdString() << " lies outside the window";
+    // A page that has just come is laid out in its first frames: until then an item may still
+    // lie where it was made.
+    QPoint centre;
+    const bool ready = testing::spinUntil([&] {
+      auto* target = item(name);
+      if (!target) return false;
+      centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+      return QRect(QPoint(0, 0), window().size()).contains(centre);
+    });
+    ASSERT_TRUE(ready) << name.toStdString() << " is not shown inside the window";
     QTest::mouseClick(&window(), Qt::LeftButton, {}, centre);
     testing::spinFor(std::chrono::milliseconds(30));
   }

@@ -218,12 +218,16 @@ TEST_F(StartupSequenceTest, UnusableSupportFolderIsAClearError) {
   EXPECT_FALSE(QFile::exists(supportPath("app.log")));
 }
 
-TEST_F(StartupSequenceTest, UnknownArgumentsAreNamedAndIgnored) {
-  start({"--updated", "--frobnicate"});
+TEST_F(StartupSequenceTest, UnknownArgumentsAreNotedByLengthAndIgnored) {
+  // A link in another spelling may carry a token: only its length reaches the log.
+  start({"--updated", "--frobnicate", "Vesk://import/https://sub.example/TOKEN123"});
   const auto log = appLog();
-  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument [--frobnicate]"));
-  EXPECT_FALSE(
-      std::ranges::any_of(log, [](const QString& l) { return l.contains("[--updated]"); }));
+  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument of length [12]"));
+  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument of length [42]"));
+  EXPECT_FALSE(std::ranges::any_of(log, [](const QString& l) {
+    return l.contains("frobnicate") || l.contains("TOKEN123") || l.contains("sub.example") ||
+           l.contains("[--updated]");
+  }));
   EXPECT_NE(view()->rootItem(), nullptr);
 }
 

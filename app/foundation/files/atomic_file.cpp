@@ -12,16 +12,19 @@
 namespace vesk::foundation {
 
 std::expected<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                                 const QString& tempSuffix) {
+                                                 const QString& tempSuffix,
+                                                 QFileDevice::Permissions permissions) {
   const QString temp = path + tempSuffix;
   auto fail = [&](const QString& why) -> std::expected<void, QString> {
     QFile::remove(temp);
     return std::unexpected(why);
   };
+  // A temporary file left by an interrupted write would keep its own permissions.
+  QFile::remove(temp);
   {
     // Unbuffered, so a short write shows at once instead of being lost in a later flush.
     QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions))
       return fail("cannot open " + temp + ": " + file.errorString());
     qint64 done = 0;
     while (done < bytes.size()) {

@@ -218,6 +218,21 @@ TEST_F(StartupSequenceTest, UnusableSupportFolderIsAClearError) {
   EXPECT_FALSE(QFile::exists(supportPath("app.log")));
 }
 
+// The database (subscription addresses and tokens), the preferences and both logs are the user's
+// alone, whatever the process's default permissions.
+TEST_F(StartupSequenceTest, TheDataFolderAndItsFilesAreTheUsersOnly) {
+  constexpr auto kGroupAndOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+  start();
+  EXPECT_EQ(QFile::permissions(support_) & kGroupAndOthers, QFileDevice::Permissions());
+  for (const auto* name : {"db.sqlite", "shared_preferences.json", "app.log", "box.log"}) {
+    ASSERT_TRUE(QFile::exists(supportPath(name))) << name;
+    EXPECT_EQ(QFile::permissions(supportPath(name)) & kGroupAndOthers, QFileDevice::Permissions())
+        << name;
+  }
+}
+
 TEST_F(StartupSequenceTest, UnknownArgumentsAreNotedByLengthAndIgnored) {
   // A link in another spelling may carry a token: only its length reaches the log.
   start({"--updated", "--frobnicate", "Vesk://import/https://sub.example/TOKEN123"});

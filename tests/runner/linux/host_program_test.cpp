@@ -103,8 +103,8 @@ TEST_F(HostProgramTest, ALaterStartHandsItsLinkToTheRunningInstanceAndEndsWithZe
 }
 
 TEST_F(HostProgramTest, StartsAtTheSameMomentAgreeOnOneInstance) {
-  std::vector<QProcess*> starts;
-  for (int i = 0; i < 4; ++i) starts.push_back(&start());
+  std::vector<QProcess*> starts(4);
+  for (auto& process : starts) process = &start();
   const auto ended = [&] {
     return std::ranges::count_if(starts,
                                  [](QProcess* p) { return p->state() == QProcess::NotRunning; });

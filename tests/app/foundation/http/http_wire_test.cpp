@@ -150,12 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "5\r\nhel",
                  true,
                  std::nullopt},
-        // Trailer lines are a head of their own: endless ones end the answer at its limit.
-        BodyCase{"EndlessTrailers",
+        // Trailer lines are a head of their own, with its limit, even when they do end.
+        BodyCase{"TrailersOverTheHeadLimit",
                  "GET",
                  200,
                  {{"Transfer-Encoding", "chunked"}},
-                 "3\r\nabc\r\n0\r\n" + QByteArray("X-Trailer: more\r\n").repeated(4200),
+                 "3\r\nabc\r\n0\r\n" + QByteArray("X-Trailer: more\r\n").repeated(4200) + "\r\n",
                  false,
                  std::nullopt},
         BodyCase{"ManyTrailersWithinTheLimit",

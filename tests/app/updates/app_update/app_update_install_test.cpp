@@ -204,6 +204,9 @@ TEST_F(AppUpdateInstallTest, ABrokenDownloadIsNeverStartedAndLeavesNoPart) {
   };
   for (const auto& item : cases) {
     auto fixture = offered(installerScenario(item.fault));
+    // The scheduled check's prompt is over first (its bookkeeping waits for the preference
+    // file), so the dialog closed below is the one of the failure.
+    ASSERT_TRUE(spinUntil([&] { return !fixture->view.prompts.empty(); }));
     CapturedLog log;
     installAndWait(*fixture);
     EXPECT_EQ(fixture->state().phase, AppUpdatePhase{UpdateFailed{item.kind}}) << item.fault;

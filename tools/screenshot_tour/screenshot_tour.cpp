@@ -11,7 +11,10 @@
 #include <cstdio>
 
 #include "account/notices/in_app_notification_controller.h"
+#include "account/notifications/notification_data_source.h"
+#include "async/unhandled_errors.h"
 #include "contact_sheet.h"
+#include "database/app_database.h"
 #include "directories/app_directories.h"
 #include "i18n/app_locale.h"
 #include "i18n/translations.h"
@@ -23,6 +26,7 @@
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
 #include "ui/root/startup_error_view.h"
+#include "ui/shell/shell_connection.h"
 #include "ui/theme/theme.h"
 #include "vesk/engine/view_host.h"
 
@@ -59,6 +63,23 @@ constexpr Route kRoutes[] = {
     {"deleteAccount", "/account/delete", true},
 };
 
+// What the home screen shows, as the tour sets it.
+struct HomeState {
+  foundation::AsyncValue<ui::ShellConnectionStatus> status =
+      foundation::AsyncValue<ui::ShellConnectionStatus>::data(
+          ui::ShellConnectionStatus::disconnected);
+  int latency = 0;
+  foundation::AsyncValue<ui::TrafficFigures> traffic =
+      foundation::AsyncValue<ui::TrafficFigures>::loading();
+  bool operator==(const HomeState&) const = default;
+};
+class HomeStateNotifier : public foundation::Notifier<HomeState> {
+ public:
+  HomeState build() override { return {}; }
+  void set(HomeState state) { setState(std::move(state)); }
+};
+foundation::NotifierProvider<HomeStateNotifier> homeStateProvider("homeStateProvider");
+
 void spin(int ms) {
   QDeadlineTimer deadline(ms);
   while (!deadline.hasExpired()) {
@@ -85,6 +106,32 @@ class Tour {
         save(locale, dark, size, route.name);
       }
       if (profile) {
+        // The home screen in each connection state, with notifications in the banner slot and
+        // the list.
+        session.addNotifications();
+        using Status = ui::ShellConnectionStatus;
+        using StatusValue = foundation::AsyncValue<Status>;
+        const std::pair<const char*, HomeState> homeStates[] = {
+            {"home-connecting", {.status = StatusValue::data(Status::connecting)}},
+            {"home-connected",
+             {.status = StatusValue::data(Status::connected),
+              .latency = 45,
+              .traffic = foundation::AsyncValue<ui::TrafficFigures>::data(
+                  {.uplink = 1536, .downlink = 250'000, .downlinkTotal = 734'003'200})}},
+            {"home-failed",
+             {.status = StatusValue::failure(
+                  std::make_exception_ptr(std::runtime_error("the core did not start")))}},
+        };
+        session.root().router()->go(QStringLiteral("/home/notifications"));
+        spin(200);
+        save(locale, dark, size, "notifications-list");
+        for (const auto& [name, state] : homeStates) {
+          session.setHome(state);
+          session.root().router()->go(QStringLiteral("/home"));
+          spin(300);
+          save(locale, dark, size, name);
+        }
+        session.setHome({});
         // The overlays over a page: a dialog on the root navigator, then a toast.
         session.root().router()->go(QStringLiteral("/home"));
         auto dialog =
@@ -138,11 +185,22 @@ class Tour {
               .arg(QString::fromStdString(foundation::enumName(locale)), dark ? "dark" : "light")
               .toUtf8());
       prefs.close();
+      auto db = std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
+          .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
+                       .supportDirectory = [dir = store_.path()] { return dir; }}});
       root_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
           foundation::appDirectoriesProvider.overrideWithValue(
               foundation::AppDirectories{store_.path(), store_.path(), store_.path()}),
+          foundation::dbProvider.overrideWithValue(db),
           profiles::hasAnyProfileProvider.overrideWith(
-              [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); })});
+              [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); }),
+          ui::shellConnectionStatusProvider.overrideWith(
+              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).status; }),
+          ui::activeLatencyProvider.overrideWith([](foundation::Ref& ref) {
+            return foundation::AsyncValue<int>::data(ref.watch(homeStateProvider).latency);
+          }),
+          ui::trafficFiguresProvider.overrideWith(
+              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; })});
       QDeadlineTimer deadline(5000);
       while (!root_->read(i18n::translationsProvider).hasValue() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -162,6 +220,28 @@ class Tour {
       root_.reset();
     }
     ui::AppRoot& root() { return *appRoot_; }
+    void setHome(HomeState state) { root_->notifier(homeStateProvider)->set(std::move(state)); }
+    // An expiry reminder and, older, an expired subscription.
+    void addNotifications() {
+      auto rows = root_->read(account::notificationDataSourceProvider);
+      bool done = false;
+      auto write = [](std::shared_ptr<account::NotificationDataSource> rows,
+                      bool& done) -> QCoro::Task<void> {
+        const auto now = QDateTime::currentDateTime();
+        co_await rows->insertNotification({.id = account::newNotificationId(),
+                                           .kind = account::NotificationKind::subscriptionExpired,
+                                           .createdAt = now.addDays(-1)});
+        co_await rows->insertNotification({.id = account::newNotificationId(),
+                                           .kind = account::NotificationKind::expiryReminder,
+                                           .thresholdValue = std::optional<std::int64_t>(3),
+                                           .createdAt = now});
+        done = true;
+      };
+      foundation::runDetached(write(rows, done));
+      QDeadlineTimer deadline(5000);
+      while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 
    private:
     engine::ViewHost& view_;

@@ -3,8 +3,6 @@
 
 namespace vesk::account {
 
-foundation::NotifierProvider<NotificationMonitor> notificationMonitorProvider(
-    "notificationMonitorProvider");
 foundation::NotifierProvider<ExpiryWatchdog> expiryWatchdogProvider("expiryWatchdogProvider");
 foundation::NotifierProvider<AccountRedirect> accountRedirectProvider("accountRedirectProvider");
 

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "account/reminders/notification_monitor.h"
 #include "providers/providers.h"
 
 namespace vesk::account {
 
 // Not built yet: the account's background services. These placeholders, kept alive by the root
 // view while a profile exists, hold nothing and do nothing; their own issues build them.
-class NotificationMonitor : public foundation::Notifier<int> {
- public:
-  int build() override { return 0; }
-};
 class ExpiryWatchdog : public foundation::Notifier<int> {
  public:
   int build() override { return 0; }
@@ -21,7 +18,6 @@ class AccountRedirect : public foundation::Notifier<int> {
   int build() override { return 0; }
 };
 
-extern foundation::NotifierProvider<NotificationMonitor> notificationMonitorProvider;
 extern foundation::NotifierProvider<ExpiryWatchdog> expiryWatchdogProvider;
 extern foundation::NotifierProvider<AccountRedirect> accountRedirectProvider;
 

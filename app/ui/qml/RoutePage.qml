@@ -9,6 +9,12 @@ Item {
     property string page: ""
     property string pageLocation: ""
     property string pageExtra: ""
+    // The screens that stand, by route name; each takes the router.
+    readonly property var screens: ({
+        "home": "pages/HomeScreen.qml",
+        "notifications": "pages/NotificationsScreen.qml"
+    })
+    readonly property string screen: screens[page] !== undefined ? screens[page] : ""
     objectName: "page_" + (page === "" ? "empty" : page)
 
     EmptyPage {
@@ -19,9 +25,10 @@ Item {
     Loader {
         anchors.fill: parent
         active: host.page !== ""
-        source: "pages/PlaceholderPage.qml"
+        source: host.screen !== "" ? host.screen : "pages/PlaceholderPage.qml"
         onLoaded: {
             item.router = Qt.binding(() => host.router)
+            if (host.screen !== "") return
             item.routeName = Qt.binding(() => host.page)
             item.location = Qt.binding(() => host.pageLocation)
             item.extra = Qt.binding(() => host.pageExtra)

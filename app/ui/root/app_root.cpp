@@ -17,6 +17,7 @@
 #include "ui/theme/breakpoint_notifier.h"
 #include "ui/theme/theme.h"
 #include "ui/tray/system_tray_notifier.h"
+#include "ui/viewmodels/view_model.h"
 #include "updates/app_update/app_update_checker.h"
 #include "updates/rulesets/ruleset_updater.h"
 #include "vesk/engine/view_host.h"
@@ -84,6 +85,8 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
       router_(container_.read(routerProvider)),
       dialogs_(container_.read(dialogNotifierProvider)),
       toasts_(container_.read(account::inAppNotificationControllerProvider)) {
+  // The screens' view-models read from this container while the root view stands.
+  ProviderScope::set(&container_);
   applyThemeMode(false);
   subscriptions_.push_back(container_.listen(
       themePreferencesProvider,
@@ -106,6 +109,7 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
 
 AppRoot::~AppRoot() {
   if (dialogs_) dialogs_->setAttached(false);
+  if (ProviderScope::current() == &container_) ProviderScope::set(nullptr);
   profileServices_.clear();
   subscriptions_.clear();
 }

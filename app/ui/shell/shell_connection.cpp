@@ -28,6 +28,10 @@ foundation::Provider<foundation::AsyncValue<ShellConnectionStatus>> shellConnect
           ShellConnectionStatus::disconnected);
     });
 
+foundation::Provider<foundation::AsyncValue<TrafficFigures>> trafficFiguresProvider(
+    "trafficFiguresProvider",
+    [](foundation::Ref&) { return foundation::AsyncValue<TrafficFigures>::loading(); });
+
 foundation::Provider<foundation::AsyncValue<int>> activeLatencyProvider(
     "activeLatencyProvider", [](foundation::Ref&) { return foundation::AsyncValue<int>::data(0); });
 

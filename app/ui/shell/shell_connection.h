@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +28,16 @@ extern foundation::Provider<std::shared_ptr<ShellConnection>> shellConnectionPro
 // The connection status; an error when the connection holder failed.
 extern foundation::Provider<foundation::AsyncValue<ShellConnectionStatus>>
     shellConnectionStatusProvider;
+// The core's traffic figures: bytes per second up and down, and bytes down in total.
+struct TrafficFigures {
+  std::uint64_t uplink = 0;
+  std::uint64_t downlink = 0;
+  std::uint64_t downlinkTotal = 0;
+  bool operator==(const TrafficFigures&) const = default;
+};
+// The latest figures while connected; loading (none) until the statistics stream has one.
+extern foundation::Provider<foundation::AsyncValue<TrafficFigures>> trafficFiguresProvider;
+
 // The active location's latency in milliseconds (0 when not measured or not connected); an error
 // when the active outbound failed for another reason than the core not running.
 extern foundation::Provider<foundation::AsyncValue<int>> activeLatencyProvider;

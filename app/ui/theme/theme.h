@@ -65,6 +65,8 @@ class Theme : public QObject {
   QColor clear() const { return QColor(Qt::transparent); }
   // `color` with its opacity multiplied by `alpha` (a role at 50 %, the selection at 30 %).
   Q_INVOKABLE QColor withAlpha(const QColor& color, double alpha) const;
+  // The locale's family at a size and weight no text role has (16 semibold on a card).
+  Q_INVOKABLE QFont sized(int pixelSize, int weight) const { return font(pixelSize, weight); }
   double relaxedLineHeight() const { return 1.4; }
   QFont displayLarge() const { return font(32, 700); }
   QFont displayMedium() const { return font(32, 700); }

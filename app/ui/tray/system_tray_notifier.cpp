@@ -15,13 +15,13 @@ namespace vesk::ui {
 QString trayIconResource(const QString& assetPath) { return QStringLiteral(":/") + assetPath; }
 
 QCoro::Task<foundation::Unit> SystemTrayNotifier::build() {
-  if (!registered_) registerListener(*ref().read(trayPluginProvider));
+  // The listener goes before every rebuild (the disposers run then), so each build sets it again.
+  registerListener(*ref().read(trayPluginProvider));
   co_await refreshTray();
   co_return foundation::Unit{};
 }
 
 void SystemTrayNotifier::registerListener(plugins::Tray& tray) {
-  registered_ = true;
   auto& container = ref().container();
   auto* tray_ = &tray;
   QObject::connect(tray_, &plugins::Tray::iconClicked, tray_, [&container] {
@@ -37,7 +37,7 @@ void SystemTrayNotifier::registerListener(plugins::Tray& tray) {
         return;
       }
   });
-  // The notifier lives for the run; its listener goes with the container.
+  // Until the next build, or the container's end.
   ref().onDispose([tray_] { QObject::disconnect(tray_, nullptr, nullptr, nullptr); });
 }
 
@@ -71,7 +71,7 @@ QCoro::Task<void> SystemTrayNotifier::refreshTray() {
   if (!tray->setIcon(trayIconResource(icon)))
     logger.warning("tray icon image missing [" + icon.toStdString() + "]");
   tray->setToolTip(trayTooltip(shown, latency, *texts));
-  menu_ = buildTrayMenu(shown, *texts, hasProfile);
+  menu_ = buildTrayMenu(status, *texts, hasProfile);
   tray->setContextMenu(menu_);
 }
 

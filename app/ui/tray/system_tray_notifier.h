@@ -24,7 +24,6 @@ class SystemTrayNotifier : public foundation::AsyncNotifier<foundation::Unit> {
  private:
   void registerListener(plugins::Tray& tray);
 
-  bool registered_ = false;
   QList<plugins::TrayMenuItem> menu_;
 };
 extern foundation::AsyncNotifierProvider<SystemTrayNotifier> systemTrayNotifierProvider;

@@ -43,12 +43,12 @@ QString trayTooltip(ShellConnectionStatus shown, int latencyMs, const i18n::AppT
   return QStringLiteral("Vesk VPN - ") + status;
 }
 
-QList<plugins::TrayMenuItem> buildTrayMenu(ShellConnectionStatus shown, const i18n::AppTexts& texts,
-                                           bool hasProfile) {
+QList<plugins::TrayMenuItem> buildTrayMenu(ShellConnectionStatus status,
+                                           const i18n::AppTexts& texts, bool hasProfile) {
   const auto& connection = texts.connection();
   QString label;
   bool switching = false;
-  switch (shown) {
+  switch (status) {
     case ShellConnectionStatus::disconnected:
       label = connection.connect();
       break;

@@ -21,8 +21,10 @@ QString trayIconPath(ShellConnectionStatus shown, bool systemDark);
 QString trayTooltip(ShellConnectionStatus shown, int latencyMs, const i18n::AppTexts& texts);
 
 // The connection item (disabled while switching or without a profile), a separator and Quit.
-QList<plugins::TrayMenuItem> buildTrayMenu(ShellConnectionStatus shown, const i18n::AppTexts& texts,
-                                           bool hasProfile);
+// It follows the connection status itself, not the shown one: a connection whose latency is not
+// measured yet can still be ended from the tray.
+QList<plugins::TrayMenuItem> buildTrayMenu(ShellConnectionStatus status,
+                                           const i18n::AppTexts& texts, bool hasProfile);
 
 inline constexpr char kTrayConnectionItem[] = "connection";
 inline constexpr char kTrayQuitItem[] = "quit";

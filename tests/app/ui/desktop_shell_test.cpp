@@ -129,10 +129,11 @@ TEST_F(DesktopShellTest, TheTrayShowsTheStatusLatencyAndProfile) {
   EXPECT_EQ(icon().toolTip(), "Vesk VPN - Tap to connect");
   EXPECT_EQ(item("connection")->text(), "Connect");
   EXPECT_TRUE(item("connection")->isEnabled());
+  // Connected without a measured latency shows as connecting, and can be ended all the same.
   fixture_->setStatus(ShellConnectionStatus::connected);
-  EXPECT_TRUE(spinUntil([&] { return item("connection")->text() == "Connecting…"; }));
-  EXPECT_FALSE(item("connection")->isEnabled());
-  EXPECT_EQ(icon().toolTip(), "Vesk VPN - Connecting…");
+  EXPECT_TRUE(spinUntil([&] { return icon().toolTip() == "Vesk VPN - Connecting…"; }));
+  EXPECT_EQ(item("connection")->text(), "Disconnect");
+  EXPECT_TRUE(item("connection")->isEnabled());
   fixture_->setLatency(84);
   EXPECT_TRUE(spinUntil([&] { return icon().toolTip() == "Vesk VPN - Connected : 84ms"; }));
   EXPECT_EQ(item("connection")->text(), "Disconnect");
@@ -144,6 +145,14 @@ TEST_F(DesktopShellTest, TheMenuEntryTogglesTheConnection) {
   clickMenuEntry("connection");
   EXPECT_TRUE(spinUntil([&] { return fixture_->connection->toggles == 1; }, 5s));
   EXPECT_EQ(fixture_->connection->aborts, 0);
+}
+
+// The status change rebuilds the tray; its menu still reaches the app afterwards.
+TEST_F(DesktopShellTest, AConnectionWithoutAMeasuredLatencyIsEndedFromTheMenu) {
+  fixture_->setStatus(ShellConnectionStatus::connected);
+  ASSERT_TRUE(spinUntil([&] { return item("connection")->text() == "Disconnect"; }));
+  clickMenuEntry("connection");
+  EXPECT_TRUE(spinUntil([&] { return fixture_->connection->toggles == 1; }, 5s));
 }
 
 TEST_F(DesktopShellTest, ADisabledEntryDoesNothing) {

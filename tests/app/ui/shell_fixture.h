@@ -94,7 +94,9 @@ inline VeskEngineRef shellEngine() {
 
 class ShellFixture {
  public:
-  explicit ShellFixture(const QByteArray& preferences = R"({"preferences_version":7})") {
+  // `extra`: further overrides of the test (the database in a folder of its own, a verdict).
+  explicit ShellFixture(const QByteArray& preferences = R"({"preferences_version":7})",
+                        std::vector<foundation::Override> extra = {}) {
     engine_ = shellEngine();
     QFile file(QDir(store_.path()).filePath(foundation::kPreferencesFileName));
     file.open(QIODevice::WriteOnly);
@@ -102,7 +104,7 @@ class ShellFixture {
     file.close();
     connection = std::make_shared<RecordingConnection>();
     auto recording = connection;
-    root_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
+    std::vector<foundation::Override> overrides{
         foundation::appDirectoriesProvider.overrideWithValue(
             foundation::AppDirectories{store_.path(), store_.path(), store_.path()}),
         ui::shellConnectionProvider.overrideWithValue(recording),
@@ -115,7 +117,9 @@ class ShellFixture {
         }),
         profiles::hasAnyProfileProvider.overrideWith([](foundation::Ref& ref) {
           return foundation::Stream<bool>::single(ref.watch(testHasProfileProvider));
-        })});
+        })};
+    overrides.insert(overrides.end(), extra.begin(), extra.end());
+    root_ = std::make_unique<foundation::ProviderContainer>(std::move(overrides));
     spinUntil([this] { return root_->read(i18n::translationsProvider).hasValue(); });
   }
   ~ShellFixture() {

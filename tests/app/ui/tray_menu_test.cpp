@@ -33,7 +33,8 @@ struct Row {
   friend void PrintTo(const Row& row, std::ostream* out) { *out << row.tooltip; }
 };
 
-// Connected counts as connecting until the latency is measured (1 to 64,999 ms).
+// Connected shows as connecting until the latency is measured (1 to 64,999 ms), but its menu item
+// disconnects all the same.
 const Row kTable[] = {
     {S::disconnected, 0, true, true, "assets/images/tray_icon.ico", "Vesk VPN - Tap to connect",
      "Connect", true},
@@ -44,7 +45,7 @@ const Row kTable[] = {
     {S::connecting, 0, true, true, "assets/images/tray_icon_disconnected.ico",
      "Vesk VPN - Connecting…", "Connecting…", false},
     {S::connected, 0, true, true, "assets/images/tray_icon_disconnected.ico",
-     "Vesk VPN - Connecting…", "Connecting…", false},
+     "Vesk VPN - Connecting…", "Disconnect", true},
     {S::connected, 84, true, true, "assets/images/tray_icon_connected.ico",
      "Vesk VPN - Connected : 84ms", "Disconnect", true},
     {S::connected, 1, false, true, "assets/images/tray_icon_connected.ico",
@@ -52,9 +53,11 @@ const Row kTable[] = {
     {S::connected, 64999, true, true, "assets/images/tray_icon_connected.ico",
      "Vesk VPN - Connected : 64999ms", "Disconnect", true},
     {S::connected, 65000, true, true, "assets/images/tray_icon_disconnected.ico",
-     "Vesk VPN - Connecting…", "Connecting…", false},
+     "Vesk VPN - Connecting…", "Disconnect", true},
     {S::connected, -1, true, true, "assets/images/tray_icon_disconnected.ico",
-     "Vesk VPN - Connecting…", "Connecting…", false},
+     "Vesk VPN - Connecting…", "Disconnect", true},
+    {S::connected, 0, true, false, "assets/images/tray_icon_disconnected.ico",
+     "Vesk VPN - Connecting…", "Disconnect", false},
     {S::disconnecting, 84, true, true, "assets/images/tray_icon_disconnected.ico",
      "Vesk VPN - Disconnecting…", "Disconnecting…", false},
     {S::connected, 84, true, false, "assets/images/tray_icon_connected.ico",
@@ -68,7 +71,7 @@ TEST_P(TrayTableTest, IconTooltipAndMenuFollowTheStatus) {
   const auto shown = shownTrayStatus(row.status, row.latency);
   EXPECT_EQ(trayIconPath(shown, row.systemDark), QString::fromUtf8(row.icon));
   EXPECT_EQ(trayTooltip(shown, row.latency, *english()), QString::fromUtf8(row.tooltip));
-  const auto menu = buildTrayMenu(shown, *english(), row.hasProfile);
+  const auto menu = buildTrayMenu(row.status, *english(), row.hasProfile);
   ASSERT_EQ(menu.size(), 3);
   EXPECT_EQ(menu[0].key, "connection");
   EXPECT_EQ(menu[0].label, QString::fromUtf8(row.item));

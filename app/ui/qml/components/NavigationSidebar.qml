@@ -23,17 +23,31 @@ Rectangle {
         x: sidebar.rightToLeft ? 0 : parent.width - 1
         color: Theme.palette.border
     }
+    // The trailing item sits at the foot, under the free space.
+    onTrailingChanged: if (trailing) trailing.parent = trailingSlot
+    Component.onCompleted: if (trailing) trailing.parent = trailingSlot
     Flickable {
+        id: flick
         anchors.fill: parent
         anchors.margins: 12
-        contentHeight: Math.max(height, column.implicitHeight)
+        contentHeight: Math.max(height, column.implicitHeight + trailingSlot.height)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
+        Item {
+            id: trailingSlot
+            objectName: "sidebarTrailing"
+            width: column.width
+            height: sidebar.trailing ? sidebar.trailing.implicitHeight : 0
+            y: flick.contentHeight - height
+            onChildrenChanged: {
+                for (let i = 0; i < children.length; ++i)
+                    children[i].width = Qt.binding(() => trailingSlot.width)
+            }
+        }
         Column {
             id: column
             width: parent.width
-            height: Math.max(implicitHeight, parent.height)
             spacing: 0
             Item {
                 width: column.width

@@ -1,0 +1,6 @@
+import QtQuick
+import Vesk.Ui
+
+// The location card under the orb.
+LocationPlaceholderCard {
+}

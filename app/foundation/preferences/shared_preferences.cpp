@@ -55,6 +55,8 @@ SharedPreferences::SharedPreferences(QString path, PreferenceMap values, QByteAr
 
 SharedPreferences::~SharedPreferences() = default;
 
+bool SharedPreferences::writing() const { return !ledger_->pending.empty(); }
+
 std::optional<PreferenceValue> SharedPreferences::get(const std::string& key) const {
   auto found = values_.find(key);
   if (found == values_.end()) return std::nullopt;

@@ -67,6 +67,8 @@ class SharedPreferences : public std::enable_shared_from_this<SharedPreferences>
   QCoro::Task<bool> remove(const std::string& key);
   QCoro::Task<bool> clear();
 
+  // Whether changes are still on their way to the file.
+  bool writing() const;
   // Why the last failed write failed (empty before any).
   const QString& lastWriteError() const { return lastWriteError_; }
 

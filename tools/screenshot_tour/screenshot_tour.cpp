@@ -16,6 +16,7 @@
 #include "contact_sheet.h"
 #include "database/app_database.h"
 #include "directories/app_directories.h"
+#include "directories/app_info.h"
 #include "i18n/app_locale.h"
 #include "i18n/translations.h"
 #include "module/translations_step.h"
@@ -26,8 +27,11 @@
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
 #include "ui/root/startup_error_view.h"
+#include "ui/settings/preference_pickers.h"
 #include "ui/shell/shell_connection.h"
 #include "ui/theme/theme.h"
+#include "ui/update/app_update_dialog.h"
+#include "updates/app_update/app_update_checker.h"
 #include "vesk/engine/view_host.h"
 
 namespace {
@@ -106,6 +110,7 @@ class Tour {
         save(locale, dark, size, route.name);
       }
       if (profile) {
+        shootSettingsDialogs(session, locale, dark, size);
         // The home screen in each connection state, with notifications in the banner slot and
         // the list.
         session.addNotifications();
@@ -191,6 +196,7 @@ class Tour {
       root_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
           foundation::appDirectoriesProvider.overrideWithValue(
               foundation::AppDirectories{store_.path(), store_.path(), store_.path()}),
+          foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
           foundation::dbProvider.overrideWithValue(db),
           profiles::hasAnyProfileProvider.overrideWith(
               [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); }),
@@ -220,6 +226,7 @@ class Tour {
       root_.reset();
     }
     ui::AppRoot& root() { return *appRoot_; }
+    foundation::ProviderContainer& container() { return *root_; }
     void setHome(HomeState state) { root_->notifier(homeStateProvider)->set(std::move(state)); }
     // An expiry reminder and, older, an expired subscription.
     void addNotifications() {
@@ -250,6 +257,51 @@ class Tour {
     std::unique_ptr<ui::AppRoot> appRoot_;
     foundation::ProviderSubscription locale_;
   };
+
+  // The settings screen's pickers and value dialog, and the update dialog through its phases,
+  // each shot over the page that opens it.
+  void shootSettingsDialogs(Session& session, i18n::AppLocale locale, bool dark, const Size& size) {
+    auto& container = session.container();
+    auto& dialogs = *session.root().dialogs();
+    auto shoot = [&](QCoro::Task<void> opening, const char* name) {
+      foundation::runDetached(std::move(opening));
+      spin(300);
+      save(locale, dark, size, name);
+      if (dialogs.count() > 0) dialogs.close(dialogs.openIds().back());
+      spin(50);
+    };
+    session.root().router()->go(QStringLiteral("/settings"));
+    spin(120);
+    shoot(ui::pickLanguage(container), "picker-language");
+    shoot(ui::pickThemeMode(container), "picker-theme");
+    shoot(ui::pickCloseAction(container), "picker-close");
+    shoot(ui::editConnectionTestUrl(container), "dialog-connection-test-url");
+
+    session.root().router()->go(QStringLiteral("/settings/about"));
+    spin(120);
+    auto checker = container.notifier(updates::appUpdateCheckerProvider);
+    const updates::AppUpdateManifest offer{
+        .version = "1.7.0", .build = 10700, .important = true, .installer = {.size = 48234496}};
+    auto phase = [&](std::optional<updates::AppUpdatePhase> next, const char* name) {
+      checker->setUpdatePhase(next);
+      spin(150);
+      save(locale, dark, size, name);
+    };
+    auto showing = [](foundation::ProviderContainer& c,
+                      updates::AppUpdateManifest shown) -> QCoro::Task<void> {
+      co_await ui::showAppUpdateDialog(c, std::move(shown));
+    };
+    foundation::runDetached(showing(container, offer));
+    spin(300);
+    phase(std::nullopt, "update-offer");
+    phase(updates::UpdateDownloading{.received = 20 * 1048576, .total = offer.installer.size},
+          "update-downloading");
+    phase(updates::UpdateVerifying{}, "update-verifying");
+    phase(updates::UpdateFailed{.kind = updates::UpdateFailure::launch}, "update-failed");
+    checker->setUpdatePhase(std::nullopt);
+    if (dialogs.count() > 0) dialogs.close(dialogs.openIds().back());
+    spin(50);
+  }
 
   void save(i18n::AppLocale locale, bool dark, const Size& size, const char* name) {
     const auto localeName = QString::fromStdString(foundation::enumName(locale));

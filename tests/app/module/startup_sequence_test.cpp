@@ -277,8 +277,21 @@ TEST_F(StartupSequenceTest, TheAppUpdateReportsThroughTheRootView) {
   EXPECT_EQ(properties.value("message").toString(), "Vesk VPN is still on 1.6.3.");
   dialogs->close(dialogs->openIds().front());
   ASSERT_TRUE(spinUntil([&] { return closed; }));
-  // The update dialog comes with the screens: nothing is prompted before.
-  EXPECT_FALSE(view->showUpdateDialog);
+
+  // The update dialog on the same navigator, answering what it closes with.
+  ASSERT_TRUE(view->showUpdateDialog);
+  std::optional<std::optional<updates::AppUpdateChoice>> answer;
+  auto prompt = [&]() -> QCoro::Task<void> {
+    answer = co_await view->showUpdateDialog(
+        updates::AppUpdateManifest{.version = "1.7.0", .build = 10700});
+  };
+  auto prompting = prompt();
+  ASSERT_TRUE(spinUntil([&] { return dialogs->count() == 1; }));
+  EXPECT_EQ(dialogs->data(dialogs->index(0), ui::DialogHost::BodyRole).toString(),
+            "AppUpdateDialog");
+  dialogs->close(dialogs->openIds().front(), QStringLiteral("skip"));
+  ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, updates::AppUpdateChoice::skip);
 }
 
 }  // namespace

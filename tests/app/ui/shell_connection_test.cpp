@@ -1,7 +1,7 @@
 // The tray, the window and the home screen see the real connection through the shell's providers.
+#include "ui/shell/shell_connection.h"
 #include "connection_world.h"
 #include "keyring_support.h"
-#include "ui/shell/shell_connection.h"
 
 namespace vesk::ui {
 namespace {

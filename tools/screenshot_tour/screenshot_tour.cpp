@@ -14,6 +14,10 @@
 #include "account/notifications/notification_data_source.h"
 #include "async/unhandled_errors.h"
 #include "contact_sheet.h"
+#include "core/connection/connection_failure.h"
+#include "core/connection/proxy_failure.h"
+#include "core/outbounds/active_proxy_notifier.h"
+#include "core/state/connection_notifier.h"
 #include "database/app_database.h"
 #include "directories/app_directories.h"
 #include "directories/app_info.h"
@@ -68,11 +72,13 @@ constexpr Route kRoutes[] = {
     {"deleteAccount", "/account/delete", true},
 };
 
-// What the home screen shows, as the tour sets it.
+// What the home screen shows, as the tour sets it: the connection, the location in use with its
+// latency, and the traffic figures.
 struct HomeState {
-  foundation::AsyncValue<ui::ShellConnectionStatus> status =
-      foundation::AsyncValue<ui::ShellConnectionStatus>::data(
-          ui::ShellConnectionStatus::disconnected);
+  foundation::AsyncValue<core::ConnectionStatus> status =
+      foundation::AsyncValue<core::ConnectionStatus>::data(core::ConnectionDisconnected{});
+  // The tag of the outbound in use while connected; none when empty.
+  std::string outboundTag;
   int latency = 0;
   foundation::AsyncValue<ui::TrafficFigures> traffic =
       foundation::AsyncValue<ui::TrafficFigures>::loading();
@@ -110,6 +116,32 @@ class DemoOverview : public profiles::ProxiesOverviewNotifier {
   }
 };
 
+// The connection state holder and the outbound in use, their values taken from the tour's state
+// instead of the core; the screens read them as they read the real ones.
+class TourConnection : public core::ConnectionNotifier {
+ public:
+  QCoro::Task<core::ConnectionStatus> build() override {
+    const auto status = ref().watch(homeStateProvider).status;
+    if (status.hasError()) std::rethrow_exception(status.error());
+    co_return *status.valueOrNone();
+  }
+};
+class TourOutbound : public core::ActiveProxyNotifier {
+ public:
+  QCoro::Task<ncore::OutboundInfo> build() override {
+    const auto state = ref().watch(homeStateProvider);
+    const auto status = state.status.valueOrNone();
+    if (state.outboundTag.empty() || !status || !core::isConnected(*status))
+      throw core::ProxyFailureException(core::ProxyServiceNotRunning{});
+    ncore::OutboundInfo outbound;
+    outbound.set_type("vless");
+    outbound.set_tag(state.outboundTag);
+    outbound.set_tagdisplay(state.outboundTag);
+    outbound.set_urltestdelay(state.latency);
+    co_return outbound;
+  }
+};
+
 void spin(int ms) {
   QDeadlineTimer deadline(ms);
   while (!deadline.hasExpired()) {
@@ -140,18 +172,19 @@ class Tour {
         // The home screen in each connection state, with notifications in the banner slot and
         // the list.
         session.addNotifications();
-        using Status = ui::ShellConnectionStatus;
-        using StatusValue = foundation::AsyncValue<Status>;
+        using StatusValue = foundation::AsyncValue<core::ConnectionStatus>;
         const std::pair<const char*, HomeState> homeStates[] = {
-            {"home-connecting", {.status = StatusValue::data(Status::connecting)}},
+            {"home-connecting", {.status = StatusValue::data(core::ConnectionConnecting{})}},
             {"home-connected",
-             {.status = StatusValue::data(Status::connected),
+             {.status = StatusValue::data(core::ConnectionConnected{}),
+              .outboundTag = "EXIT-Frankfurt \U0001F1E9\U0001F1EA",
               .latency = 45,
               .traffic = foundation::AsyncValue<ui::TrafficFigures>::data(
                   {.uplink = 1536, .downlink = 250'000, .downlinkTotal = 734'003'200})}},
             {"home-failed",
-             {.status = StatusValue::failure(
-                  std::make_exception_ptr(std::runtime_error("the core did not start")))}},
+             {.status =
+                  StatusValue::failure(std::make_exception_ptr(core::ConnectionFailureException(
+                      core::ConnectionInvalidConfig{.message = "the core did not start"})))}},
         };
         session.root().router()->go(QStringLiteral("/home/notifications"));
         spin(200);
@@ -162,8 +195,8 @@ class Tour {
           spin(300);
           save(locale, dark, size, name);
         }
-        session.setHome({.status = foundation::AsyncValue<ui::ShellConnectionStatus>::data(
-                             ui::ShellConnectionStatus::connected)});
+        session.setHome({.status = foundation::AsyncValue<core::ConnectionStatus>::data(
+                             core::ConnectionConnected{})});
         session.root().router()->go(QStringLiteral("/home/proxies"));
         spin(300);
         save(locale, dark, size, "proxies-connected");
@@ -231,11 +264,10 @@ class Tour {
           foundation::dbProvider.overrideWithValue(db),
           profiles::hasAnyProfileProvider.overrideWith(
               [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); }),
-          ui::shellConnectionStatusProvider.overrideWith(
-              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).status; }),
-          ui::activeLatencyProvider.overrideWith([](foundation::Ref& ref) {
-            return foundation::AsyncValue<int>::data(ref.watch(homeStateProvider).latency);
-          }),
+          core::connectionNotifierProvider.overrideWith(
+              [] { return std::make_shared<TourConnection>(); }),
+          core::activeProxyNotifierProvider.overrideWith(
+              [] { return std::make_shared<TourOutbound>(); }),
           ui::trafficFiguresProvider.overrideWith(
               [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; }),
           profiles::proxiesOverviewNotifierProvider.overrideWith(

@@ -36,6 +36,15 @@ std::optional<std::string> storedText(const foundation::SharedPreferences& store
   }
 }
 
+// A stored flag, none when missing or of another type.
+std::optional<bool> storedFlag(const foundation::SharedPreferences& store, const std::string& key) {
+  try {
+    return store.getBool(key);
+  } catch (const foundation::PreferenceTypeError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 QCoro::Task<ConnectionStatus> ConnectionNotifier::build() {
@@ -86,8 +95,10 @@ void ConnectionNotifier::cue(ConnectionCue cue) {
 QCoro::Task<void> ConnectionNotifier::setStartedByUser(bool value) {
   if (!mounted()) co_return;
   const auto keep = ref().element().shared_from_this();
-  co_await ref().readFuture(foundation::sharedPreferencesProvider);
+  auto store = co_await ref().readFuture(foundation::sharedPreferencesProvider);
   if (!mounted()) co_return;
+  // Every write is flushed to disk on this thread: an unchanged value is not written again.
+  if (storedFlag(*store, kStartedByUserKey) == value) co_return;
   co_await ref().readNotifier(startedByUserPreference())->updatePreference(value);
 }
 
@@ -272,8 +283,10 @@ QCoro::Task<void> ConnectionNotifier::applyHubTierHeader(profiles::ProfileEntity
   if (!mounted()) co_return;
   const auto keep = ref().element().shared_from_this();
   auto store = co_await ref().readFuture(foundation::sharedPreferencesProvider);
-  const auto tier = profiles::hubTierFromText(profiles::profileHeader(profile, kHubTierHeader));
-  co_await store->setString(kHubTierAppliedKey, foundation::enumName(tier));
+  const auto tier = foundation::enumName(
+      profiles::hubTierFromText(profiles::profileHeader(profile, kHubTierHeader)));
+  if (storedText(*store, kHubTierAppliedKey) == tier) co_return;
+  co_await store->setString(kHubTierAppliedKey, tier);
 }
 
 QCoro::Task<void> ConnectionNotifier::applyHubTierChange(profiles::ProfileEntity profile) {

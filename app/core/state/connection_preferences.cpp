@@ -5,7 +5,7 @@ namespace vesk::core {
 using foundation::PreferenceNotifier;
 
 const foundation::NotifierProvider<PreferenceNotifier<bool>>& startedByUserPreference() {
-  return foundation::preferenceProvider<bool>("started_by_user", false);
+  return foundation::preferenceProvider<bool>(kStartedByUserKey, false);
 }
 
 std::string localTimeText(const QDateTime& time) {

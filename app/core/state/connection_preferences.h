@@ -11,6 +11,7 @@ namespace vesk::core {
 
 // Whether the user (or a profile change while connected) started the connection; kept for the
 // record, nothing reads it.
+inline constexpr char kStartedByUserKey[] = "started_by_user";
 const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>& startedByUserPreference();
 
 // The hub tier the core was last started for ("primary" or "standby"), and when the tier check

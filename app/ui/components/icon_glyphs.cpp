@@ -61,8 +61,6 @@ const std::map<QString, QByteArray>& glyphs() {
        R"(<circle cx="12" cy="12" r="9"/><path d="M3 12h18M12 3c-2.8 3-4 6-4 9s1.2 6 4 9M12 3c2.8 3 4 6 4 9s-1.2 6-4 9"/>)"},
       {"arrowUp", R"(<path d="M12 19.5v-15M5.5 11 12 4.5l6.5 6.5"/>)"},
       {"arrowDown", R"(<path d="M12 4.5v15M5.5 13l6.5 6.5 6.5-6.5"/>)"},
-      {"speed",
-       R"(<path d="M4.2 17.5a9 9 0 1 1 15.6 0"/><path d="M12 13.5 16 9"/><circle cx="12" cy="13.5" r="0.8" class="dot"/>)"},
       {"rotate",
        R"(<path d="M4.5 12a7.5 7.5 0 0 1 12.8-5.3L19.5 9"/><path d="M19.5 4.5V9H15"/><path d="M19.5 12a7.5 7.5 0 0 1-12.8 5.3L4.5 15"/><path d="M4.5 19.5V15H9"/>)"},
       {"clearAll",

@@ -246,5 +246,19 @@ TEST_F(RightToLeftHomeScreenTest, TheMobileTopBarPutsTheWordmarkRightAndTheBellL
   EXPECT_FALSE(mark.intersects(ring));
 }
 
+TEST_F(RightToLeftHomeScreenTest, TheSidebarFootStartsAtTheRightWithTheDotBeforeTheLabel) {
+  open(1000);
+  auto* dot = visible("statusDot");
+  auto* label = visible("statusLabel");
+  auto* footer = visible("statusFooter");
+  ASSERT_NE(dot, nullptr);
+  ASSERT_NE(label, nullptr);
+  const auto dotBox = dot->mapRectToScene(dot->boundingRect());
+  const auto labelBox = label->mapRectToScene(label->boundingRect());
+  const auto footBox = footer->mapRectToScene(footer->boundingRect());
+  EXPECT_GT(dotBox.left(), labelBox.right());
+  EXPECT_DOUBLE_EQ(dotBox.right(), footBox.right() - 8);
+}
+
 }  // namespace
 }  // namespace vesk::ui

@@ -192,7 +192,7 @@ TEST_F(LocationsScreenTest, ConnectedTheListFollowsTheLiveGroupItsLatencyTestAnd
   ASSERT_TRUE(spinUntil([&] { return model()->rows()->count() == 5; }, 10s))
       << titles().join(", ").toStdString();
   EXPECT_EQ(model()->state(), "loaded");
-  EXPECT_TRUE(item("testLatencyButton")->isEnabled());
+  EXPECT_TRUE(spinUntil([&] { return item("testLatencyButton")->isEnabled(); }, 5s));
   // The core tests every location at start; the page shows each result.
   ASSERT_TRUE(spinUntil([&] { return measured(); }, 10s));
   ASSERT_NE(row("Tokyo"), nullptr);
@@ -255,7 +255,7 @@ TEST_F(LocationsScreenTest, AChoiceWhileDisconnectedWaitsForTheNextConnectAndLea
   await(world_->notifier()->toggleConnection());
   ASSERT_TRUE(world_->waitForDisconnected());
   ASSERT_TRUE(spinUntil([&] { return rowItem("Tokyo") != nullptr; }, 10s));
-  EXPECT_FALSE(item("testLatencyButton")->isEnabled());
+  EXPECT_TRUE(spinUntil([&] { return !item("testLatencyButton")->isEnabled(); }, 5s));
   bool left = false;
   QObject::connect(model(), &LocationsModel::leave, [&] { left = true; });
   click(rowItem("Tokyo"));

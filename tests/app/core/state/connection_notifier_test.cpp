@@ -106,6 +106,25 @@ TEST_F(ConnectionNotifierTest, WhileConnectingAToggleIsDebouncedAndASecondConnec
   EXPECT_FALSE(notifier->busy());
 }
 
+TEST_F(ConnectionNotifierTest, WhileDisconnectingAToggleIsDebounced) {
+  ScenarioFile scenario(R"({"calls": {"Stop": {"1": {"delayMs": 1000}}}})");
+  ConnectionWorld world;
+  world.storeProfile("home", "Home", true);
+  world.setUpCore();
+  world.connect();
+  auto notifier = world.notifier();
+  auto stop = [](std::shared_ptr<ConnectionNotifier> n) -> QCoro::Task<void> {
+    co_await n->toggleConnection();
+  };
+  stop(notifier);
+  // The core reports stopping before it answers the stop.
+  world.core()->publishStatus(CoreStopping{});
+  ASSERT_TRUE(world.waitForStatus(ConnectionDisconnecting{}));
+  await(notifier->toggleConnection());
+  EXPECT_TRUE(world.logged(kNotifier, "switching status, debounce"));
+  ASSERT_TRUE(world.waitForDisconnected());
+}
+
 TEST_F(ConnectionNotifierTest, AnAccountVerdictOnFileRefusesTheToggle) {
   ConnectionWorld world;
   world.storeProfile("home", "Home", true);

@@ -314,5 +314,68 @@ TEST_F(LocationChoiceTest, WithoutASnapshotTheListIsEmptyWhileDisconnected) {
   EXPECT_FALSE(world.container().read(proxiesOverviewNotifierProvider).valueOrNone()->has_value());
 }
 
+TEST_F(LocationChoiceTest, AGroupSavedInAnEarlierRunIsListedWhileDisconnected) {
+  ConnectionWorld world;
+  world.storeProfile("home", "Home", true, servers_.config());
+  world.setPreference(core::kProxyGroupSnapshotKey,
+                      R"({"g":"select","s":"Paris","i":[{"t":"Paris","c":"FR"},)"
+                      R"({"t":"EXIT-Berlin )" +
+                          kGermany + R"(","y":"vless"}]})");
+  world.setUpCore();
+  auto group = openList(world);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->selected(), "Paris");
+  // Sorted by name: the German one (its flag) before the French one.
+  EXPECT_EQ(tagsOf(*group), (std::vector<std::string>{"EXIT-Berlin " + kGermany, "Paris"}));
+  EXPECT_EQ(group->items(1).ipinfo().country_code(), "FR");
+  EXPECT_EQ(group->items(0).urltestdelay(), 0);
+}
+
+// Whatever shape the core's group messages take, the list and the outbound in use stay up.
+TEST_F(LocationChoiceTest, MalformedGroupsFromTheCoreNeverBreakTheList) {
+  ScenarioFile scenario(R"({"calls": {
+      "OutboundsInfo": {"*": {"messages": [
+          {"items": []},
+          {"items": [{"tag": "", "items": []}]},
+          {"items": [{"tag": "g", "selected": "nobody", "items": [
+              {"tag": "", "type": "", "urlTestDelay": -7},
+              {"tag": "\u0001\uffff", "type": "NOT-A-TYPE", "urlTestDelay": 2147483647,
+               "isGroup": true, "groupSelectedTag": "§§§"},
+              {"tag": "\ud83c\udde9", "tagDisplay": "\ud83c\udde9\ud83c\uddea", "upload": -5,
+               "download": 9223372036854775807}]}]}],
+        "intervalMs": 50, "end": "hold"}},
+      "MainOutboundsInfo": {"*": {"messages": [{"items": [{"tag": "empty", "items": []}]}],
+        "end": "hold"}}}})");
+  ConnectionWorld world;
+  world.storeProfile("home", "Home", true, servers_.config());
+  world.setUpCore();
+  auto snapshot = world.container().listen(core::proxySnapshotNotifierProvider,
+                                           [](const auto*, const auto&) {});
+  auto active =
+      world.container().listen(core::activeProxyNotifierProvider, [](const auto*, const auto&) {});
+  world.connect();
+  for (const auto sort : {ProxiesSort::name, ProxiesSort::delay, ProxiesSort::usage}) {
+    await(world.container().notifier(proxiesSortNotifierProvider)->changeSort(sort));
+    list_ =
+        world.container().listen(proxiesOverviewNotifierProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(spinUntil([&] {
+      const auto state = world.container().read(proxiesOverviewNotifierProvider);
+      return !state.isLoading() && state.hasValue() && *state.valueOrNone() &&
+             (*state.valueOrNone())->items_size() == 3;
+    }));
+  }
+  // A group without outbounds gives an outbound in use without anything set.
+  ASSERT_TRUE(spinUntil([&] {
+    const auto inUse = world.container().read(core::activeProxyNotifierProvider);
+    return !inUse.isLoading() && inUse.hasValue() && inUse.valueOrNone()->tag().empty();
+  }));
+  // The odd group was saved and reads back; its untagged outbound is left out.
+  ASSERT_TRUE(
+      spinUntil([&] { return world.preference(core::kProxyGroupSnapshotKey).has_value(); }));
+  const auto saved = core::readProxyGroupSnapshot(world.preference(core::kProxyGroupSnapshotKey));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->items.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vesk::profiles

@@ -14,6 +14,7 @@ Item {
     readonly property var screens: ({
         "home": "pages/HomeScreen.qml",
         "notifications": "pages/NotificationsScreen.qml",
+        "proxies": "pages/LocationsPage.qml",
         "settings": "pages/SettingsPage.qml",
         "about": "pages/AboutPage.qml",
         "auth": "pages/WelcomeScreen.qml",

@@ -1,17 +1,20 @@
 #include "account/watch/profile_refresh.h"
 
-#include "logging/logger.h"
+#include "profiles/refresh/foreground_profiles_update_notifier.h"
 #include "providers/providers.h"
 
 namespace vesk::account {
 
-// The periodic refresh has no forced run yet: asking changes nothing, and says so.
+// The foreground refresh's forced run, which the root view keeps alive for the whole run.
 foundation::Provider<std::shared_ptr<ProfileRefresh>> profileRefreshProvider(
-    "profileRefreshProvider", [](foundation::Ref&) {
-      return std::make_shared<ProfileRefresh>(ProfileRefresh{.force = []() -> QCoro::Task<void> {
-        foundation::namedLogger("ProfileRefresh").debug("no periodic refresh to force");
-        co_return;
-      }});
+    "profileRefreshProvider", [](foundation::Ref& ref) {
+      auto* container = &ref.container();
+      return std::make_shared<ProfileRefresh>(
+          ProfileRefresh{.force = [container]() -> QCoro::Task<void> {
+            const auto refresh =
+                container->notifier(profiles::foregroundProfilesUpdateNotifierProvider);
+            co_await refresh->forceRefresh();
+          }});
     });
 
 }  // namespace vesk::account

@@ -11,7 +11,7 @@ namespace vesk::account {
 
 // How the account asks the subscription servers about the active profile now instead of at the
 // next periodic refresh: the foreground refresh's forced run. Their answer is what changes the
-// account verdict.
+// account verdict. Tests put a refresh of their own in its place.
 struct ProfileRefresh {
   // Completes when the forced run has ended (at once when the refresh ignores the request).
   std::function<QCoro::Task<void>()> force;

@@ -47,10 +47,9 @@ class AccountWorld {
   explicit AccountWorld(Json account, std::vector<foundation::Override> more = {}) {
     vesk::testing::rememberSecret(kPassword);
     if (!account.contains("difficulty")) account["difficulty"] = 6;
-    Json scenario{
-        {"account", account},
-        {"subscription",
-         {{"/sub/ana", Json::parse(kServedConfig)}, {"/sub/other", Json::parse(kServedConfig)}}}};
+    account_ = account;
+    const Json scenario = scenarioOf(
+        Json{{"/sub/ana", Json::parse(kServedConfig)}, {"/sub/other", Json::parse(kServedConfig)}});
     std::vector<foundation::Override> overrides{
         i18n::translationsProvider.overrideWithValue(
             std::make_shared<const i18n::AppTexts>(i18n::englishTable())),
@@ -72,6 +71,12 @@ class AccountWorld {
     if (const auto token = storedToken()) vesk::testing::rememberSecret(*token);
     for (const auto& token : issuedTokens()) vesk::testing::rememberSecret(token);
     clearCredentials();
+  }
+
+  // Serves the subscription paths `subscriptions` from now on; the account service starts
+  // afresh with the same section (its sessions end).
+  void serveSubscriptions(Json subscriptions) {
+    world_->scenario(scenarioOf(std::move(subscriptions)));
   }
 
   profiles::test::FetchWorld& world() { return *world_; }
@@ -129,7 +134,12 @@ class AccountWorld {
     std::string origin;
     std::chrono::milliseconds timeout = std::chrono::seconds(15);
   };
+  Json scenarioOf(Json subscriptions) const {
+    return Json{{"account", account_}, {"subscription", std::move(subscriptions)}};
+  }
+
   std::shared_ptr<Target> target_ = std::make_shared<Target>();
+  Json account_;
   std::unique_ptr<profiles::test::FetchWorld> world_;
   std::string origin_;
 };

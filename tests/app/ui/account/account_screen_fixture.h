@@ -26,17 +26,21 @@ using account::test::Json;
 
 class AccountScreenTest : public profiles::test::FetchTest {
  protected:
-  void start(Json account) {
+  // `realRefresh`: the forced refresh asks the stand-in subscription server, as in the app;
+  // otherwise the test counts the requests and answers them itself (onRefresh_).
+  void start(Json account, bool realRefresh = false) {
     engine_ = testing::shellEngine();
-    world_ = std::make_unique<account::test::AccountWorld>(
-        std::move(account),
-        std::vector<foundation::Override>{account::profileRefreshProvider.overrideWithValue(
-            std::make_shared<account::ProfileRefresh>(
-                account::ProfileRefresh{.force = [this]() -> QCoro::Task<void> {
-                  ++refreshes_;
-                  if (onRefresh_) onRefresh_();
-                  co_return;
-                }}))});
+    std::vector<foundation::Override> overrides;
+    if (!realRefresh)
+      overrides.push_back(account::profileRefreshProvider.overrideWithValue(
+          std::make_shared<account::ProfileRefresh>(
+              account::ProfileRefresh{.force = [this]() -> QCoro::Task<void> {
+                ++refreshes_;
+                if (onRefresh_) onRefresh_();
+                co_return;
+              }})));
+    world_ =
+        std::make_unique<account::test::AccountWorld>(std::move(account), std::move(overrides));
     auto& container = world_->container();
     view().window()->resize(800, 1000);
     view().window()->show();

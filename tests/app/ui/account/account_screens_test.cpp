@@ -369,6 +369,30 @@ TEST_F(AccountScreensTest, TheRenewalScreenLogsOutAfterTheQuestion) {
   EXPECT_FALSE(world().storedToken());
 }
 
+TEST_F(AccountScreensTest, TheSubscriptionServersVerdictLeadsToRenewalAndBack) {
+  start(oneAccountUser(), true);
+  signInThroughTheScreen();
+  const Json served = Json::parse(account::test::kServedConfig);
+  // The account's plan has ended: the subscription server says so at the next refresh.
+  world().serveSubscriptions(
+      {{"/sub/ana",
+        {{"answers",
+          Json::array({{{"error", {{"error_code", 4011}, {"billing_period", "monthly"}}}}})},
+         {"tiers", {{"standby", Json::array({served})}}}}}});
+  showSubscriptionCard();
+  click("profileRefresh");
+  ASSERT_TRUE(onScreen("renew", 60s));
+  EXPECT_EQ(textOf("authTitle"), "Subscription expired");
+  // Still expired when asked again.
+  click("checkAgain");
+  ASSERT_TRUE(waitShown("checkResult", 60s));
+  // Renewed: the next answer serves the subscription again.
+  world().serveSubscriptions({{"/sub/ana", served}});
+  click("checkAgain");
+  ASSERT_TRUE(onScreen("home", 60s));
+  EXPECT_EQ(toast(), "Your subscription is active again.");
+}
+
 // ---- the subscription card and logout
 
 TEST_F(AccountScreensTest, TheSubscriptionCardCopiesTheTokenAndLogsOut) {

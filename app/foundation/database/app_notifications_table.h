@@ -30,7 +30,7 @@ struct AppNotificationEntry {
   std::string id;
   NotificationKind kind = NotificationKind::expiryReminder;
   std::optional<std::int64_t> thresholdValue;
-  QDateTime createdAt;
+  DateTime createdAt;
   bool seen = false;
   bool dismissed = false;
 
@@ -55,7 +55,7 @@ struct AppNotificationsCompanion {
   Value<std::string> id;
   Value<NotificationKind> kind;
   Value<std::optional<std::int64_t>> thresholdValue;
-  Value<QDateTime> createdAt;
+  Value<DateTime> createdAt;
   Value<bool> seen;
   Value<bool> dismissed;
   Value<std::int64_t> rowid;
@@ -82,7 +82,7 @@ class AppNotificationsTable {
   Column<std::string> id{kTableName, "id"};
   Column<NotificationKind> kind{kTableName, "kind"};
   Column<std::int64_t> thresholdValue{kTableName, "threshold_value"};
-  Column<QDateTime> createdAt{kTableName, "created_at"};
+  Column<DateTime> createdAt{kTableName, "created_at"};
   Column<bool> seen{kTableName, "seen"};
   Column<bool> dismissed{kTableName, "dismissed"};
 

@@ -41,6 +41,10 @@ void resumeOnUiThread(std::coroutine_handle<> handle) {
       application, [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
+// How long a statement waits for a lock another process holds on the file (a second instance, a
+// backup tool) before it fails with "database is locked".
+constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
+
 // How long the worker watches for the next statement of a transaction before it sleeps.
 constexpr auto kAwakeForNext = std::chrono::microseconds(200);
 // Spinning past this gives the core to others now and then.
@@ -294,7 +298,8 @@ void DatabaseCore::open() {
   int version = 0;
   try {
     connection = std::make_unique<Connection>(
-        std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE),
+        std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                           static_cast<int>(kBusyTimeout.count())),
         setup_.observer);
     // The first read of the file: a damaged one fails here.
     version =

@@ -89,7 +89,7 @@ class Column {
 
  private:
   Expr compareTo(std::string_view op, const T& value) const {
-    if constexpr (std::is_same_v<T, QDateTime>) {
+    if constexpr (std::is_same_v<T, DateTime>) {
       return compare(Expr{"julianday(" + expr().sql + ")", {}}, op,
                      Expr{"julianday(?)", {toSqlValue(value)}});
     } else {

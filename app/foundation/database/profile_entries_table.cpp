@@ -3,7 +3,7 @@
 namespace vesk::foundation {
 namespace {
 
-std::optional<std::int64_t> millisOf(const std::optional<QDateTime>& value) {
+std::optional<std::int64_t> millisOf(const std::optional<DateTime>& value) {
   if (!value || !value->isValid()) return std::nullopt;
   return value->toMSecsSinceEpoch();
 }

@@ -11,11 +11,6 @@
 namespace vesk::foundation {
 namespace {
 
-bool isUtc(const QDateTime& value) {
-  return value.timeSpec() == Qt::UTC ||
-         (value.timeSpec() == Qt::TimeZone && value.timeZone() == QTimeZone::utc());
-}
-
 std::string yearText(int year) {
   char buffer[16];
   if (year >= 0 && year <= 9999)
@@ -25,12 +20,17 @@ std::string yearText(int year) {
   return buffer;
 }
 
-// Wall date and time with milliseconds; QDateTime holds no microseconds, so none are written.
-std::string wallText(const QDate& date, const QTime& time) {
+// Wall date and time with milliseconds, and the microseconds after them when there are any.
+std::string wallText(const QDate& date, const QTime& time, int microsecond) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "-%02d-%02dT%02d:%02d:%02d.%03d", date.month(), date.day(),
                 time.hour(), time.minute(), time.second(), time.msec());
-  return yearText(date.year()) + buffer;
+  std::string text = yearText(date.year()) + buffer;
+  if (microsecond != 0) {
+    std::snprintf(buffer, sizeof buffer, "%03d", microsecond);
+    text += buffer;
+  }
+  return text;
 }
 
 std::string offsetText(int seconds) {
@@ -53,19 +53,20 @@ std::string sqlValueText(const SqlValue& value) {
   return std::visit(Visitor{}, value);
 }
 
-std::string dateTimeToSql(const QDateTime& value) {
-  if (isUtc(value)) return wallText(value.date(), value.time()) + "Z";
-  const int offset = value.offsetFromUtc();
+std::string dateTimeToSql(const DateTime& value) {
+  const std::string wall = wallText(value.date(), value.time(), value.microsecond());
+  if (value.isUtc()) return wall + "Z";
+  const int offset = value.toQDateTime().offsetFromUtc();
   if (offset % 60 != 0)
     throw ValueMappingError("Cannot be mapped to SQL: Invalid UTC offset " + offsetText(offset));
   const int minutes = std::abs(offset) / 60;
   char zone[16];
   std::snprintf(zone, sizeof zone, " %c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
                 minutes % 60);
-  return wallText(value.date(), value.time()) + zone;
+  return wall + zone;
 }
 
-std::optional<QDateTime> dateTimeFromSql(std::string_view text) {
+std::optional<DateTime> dateTimeFromSql(std::string_view text) {
   static const QRegularExpression pattern(
       R"(^([+-]\d{6}|\d{4})-(\d\d)-(\d\d)(?:[T ](\d\d):(\d\d)(?::(\d\d)(?:[.,](\d+))?)?)"
       R"((?:\s*([Zz])|\s*([+-])(\d\d)(?::?(\d\d))?)?)?$)");
@@ -73,15 +74,21 @@ std::optional<QDateTime> dateTimeFromSql(std::string_view text) {
   if (!match.hasMatch()) return std::nullopt;
   const auto number = [&](int group) { return match.captured(group).toInt(); };
   const QDate date(number(1), number(2), number(3));
+  // The fraction to the microsecond; digits past it are dropped.
   int millis = 0;
-  if (match.hasCaptured(7)) millis = match.captured(7).left(3).leftJustified(3, '0').toInt();
+  int micros = 0;
+  if (match.hasCaptured(7)) {
+    const QString digits = match.captured(7).left(6).leftJustified(6, '0');
+    millis = digits.left(3).toInt();
+    micros = digits.mid(3).toInt();
+  }
   const QTime time(number(4), number(5), number(6), millis);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
   QDateTime wall(date, time, Qt::UTC);
-  if (!match.hasCaptured(9)) return wall;
+  if (!match.hasCaptured(9)) return DateTime(wall, micros);
   const int offset = (number(10) * 60 + number(11)) * 60;
   const QDateTime instant = wall.addSecs(match.captured(9) == "-" ? offset : -offset);
-  return instant.toLocalTime();
+  return DateTime(instant.toLocalTime(), micros);
 }
 
 std::int64_t durationToSql(Duration value) { return value.count() / 1'000'000; }
@@ -93,7 +100,7 @@ SqlValue toSqlValue(std::int64_t value) { return value; }
 SqlValue toSqlValue(int value) { return std::int64_t{value}; }
 SqlValue toSqlValue(double value) { return value; }
 SqlValue toSqlValue(bool value) { return std::int64_t{value ? 1 : 0}; }
-SqlValue toSqlValue(const QDateTime& value) {
+SqlValue toSqlValue(const DateTime& value) {
   return value.isValid() ? SqlValue(dateTimeToSql(value)) : SqlValue(nullptr);
 }
 SqlValue toSqlValue(Duration value) { return durationToSql(value); }
@@ -182,14 +189,14 @@ std::int64_t RowReader::integer(std::string_view column) const {
 
 bool RowReader::boolean(std::string_view column) const { return integer(column) != 0; }
 
-std::optional<QDateTime> RowReader::optionalDateTime(std::string_view column) const {
+std::optional<DateTime> RowReader::optionalDateTime(std::string_view column) const {
   const auto stored = optionalText(column);
   if (!stored) return std::nullopt;
   if (auto parsed = dateTimeFromSql(*stored)) return parsed;
   fail(column, "not a date-time [" + *stored + "]");
 }
 
-QDateTime RowReader::dateTime(std::string_view column) const {
+DateTime RowReader::dateTime(std::string_view column) const {
   if (auto stored = optionalDateTime(column)) return *stored;
   fail(column, "null in a column that is not nullable");
 }

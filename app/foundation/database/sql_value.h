@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+#include "records/date_time.h"
 #include "records/enum_names.h"
 
 namespace vesk::foundation {
@@ -26,11 +27,12 @@ std::string sqlValueText(const SqlValue& value);
 // ---- storage forms --------------------------------------------------------------------------
 
 // A date-time as stored: UTC as "YYYY-MM-DDTHH:MM:SS.mmmZ", any other time as its wall time and
-// " +HH:MM". Throws ValueMappingError for an offset that is not a whole number of minutes.
-std::string dateTimeToSql(const QDateTime& value);
-// A stored date-time: with an offset it comes back as local time for that instant, without one
-// as UTC. Empty when the text is no date-time.
-std::optional<QDateTime> dateTimeFromSql(std::string_view text);
+// " +HH:MM"; three more digits after the milliseconds when there are microseconds. Throws
+// ValueMappingError for an offset that is not a whole number of minutes.
+std::string dateTimeToSql(const DateTime& value);
+// A stored date-time, to the microsecond: with an offset it comes back as local time for that
+// instant, without one as UTC. Empty when the text is no date-time.
+std::optional<DateTime> dateTimeFromSql(std::string_view text);
 
 // Whole seconds, truncated toward zero.
 std::int64_t durationToSql(Duration value);
@@ -42,7 +44,7 @@ SqlValue toSqlValue(std::int64_t value);
 SqlValue toSqlValue(int value);
 SqlValue toSqlValue(double value);
 SqlValue toSqlValue(bool value);
-SqlValue toSqlValue(const QDateTime& value);
+SqlValue toSqlValue(const DateTime& value);
 SqlValue toSqlValue(Duration value);
 SqlValue toSqlValue(std::nullptr_t);
 template <NamedEnum E>
@@ -89,8 +91,8 @@ class RowReader {
   std::int64_t integer(std::string_view column) const;
   std::optional<std::int64_t> optionalInteger(std::string_view column) const;
   bool boolean(std::string_view column) const;
-  QDateTime dateTime(std::string_view column) const;
-  std::optional<QDateTime> optionalDateTime(std::string_view column) const;
+  DateTime dateTime(std::string_view column) const;
+  std::optional<DateTime> optionalDateTime(std::string_view column) const;
   std::optional<Duration> optionalDuration(std::string_view column) const;
 
   template <NamedEnum E>

@@ -24,7 +24,13 @@ std::shared_ptr<SharedPreferences> openPreferences(const QString& supportDir) {
 FutureProvider<std::shared_ptr<SharedPreferences>> sharedPreferencesProvider(
     "sharedPreferencesProvider", [](Ref& ref) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
       const auto directories = co_await ref.readFuture(appDirectoriesProvider);
-      co_return openPreferences(directories.supportDir);
+      auto store = openPreferences(directories.supportDir);
+      // Writes finish after their container has gone (a new start, the quit): those waiting for
+      // them are not woken into what went with it.
+      ref.onDispose([weak = std::weak_ptr<SharedPreferences>(store)] {
+        if (auto live = weak.lock()) live->close();
+      });
+      co_return store;
     });
 
 std::shared_ptr<SharedPreferences> openedPreferences(Ref& ref) {

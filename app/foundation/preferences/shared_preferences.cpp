@@ -24,12 +24,6 @@ struct SharedPreferences::Pending {
   WaitList waiters;
 };
 
-// The changes not yet reported. Shared with the reports in flight, so that those still wake
-// their waiters when the store has gone meanwhile.
-struct SharedPreferences::Ledger {
-  std::deque<std::shared_ptr<Pending>> pending;
-};
-
 std::shared_ptr<SharedPreferences> SharedPreferences::open(const QString& path) {
   QByteArray content;
   QFile file(path);
@@ -48,14 +42,11 @@ std::shared_ptr<SharedPreferences> SharedPreferences::open(const QString& path) 
 }
 
 SharedPreferences::SharedPreferences(QString path, PreferenceMap values, QByteArray content)
-    : path_(std::move(path)),
-      values_(std::move(values)),
-      content_(std::move(content)),
-      ledger_(std::make_shared<Ledger>()) {}
+    : path_(std::move(path)), values_(std::move(values)), content_(std::move(content)) {}
 
 SharedPreferences::~SharedPreferences() = default;
 
-bool SharedPreferences::writing() const { return !ledger_->pending.empty(); }
+bool SharedPreferences::writing() const { return !pending_.empty(); }
 
 std::optional<PreferenceValue> SharedPreferences::get(const std::string& key) const {
   auto found = values_.find(key);
@@ -143,40 +134,37 @@ QCoro::Task<bool> SharedPreferences::submit(std::shared_ptr<Pending> pending, st
   if (!writer_) {
     writer_ = std::make_unique<PreferenceFileWriter>(
         path_, std::exchange(content_, {}),
-        [self = weak_from_this(),
-         ledger = std::weak_ptr<Ledger>(ledger_)](PreferenceFileWriter::Outcome outcome) {
+        [self = weak_from_this()](PreferenceFileWriter::Outcome outcome) {
           auto* application = QCoreApplication::instance();
           if (!application) return;  // the process is ending; nobody is left to wake
+          // A store that has gone wakes nobody: those who waited went with its owner.
           QMetaObject::invokeMethod(
               application,
-              [self, ledger, outcome] {
-                if (auto store = self.lock()) {
-                  store->written(outcome.last, outcome.error);
-                } else if (auto left = ledger.lock()) {
-                  SharedPreferences::settle(*left, outcome.last, outcome.error, nullptr);
-                }
+              [self, outcome] {
+                if (auto store = self.lock()) store->written(outcome.last, outcome.error);
               },
               Qt::QueuedConnection);
         });
   }
   pending->number = writer_->submit(PreferenceFileWriter::Change{
       .kind = pending->kind, .key = pending->key, .member = std::move(member)});
-  ledger_->pending.push_back(pending);
+  pending_.push_back(pending);
   while (!pending->finished) co_await pending->waiters.wait();
   co_return pending->written;
 }
 
+void SharedPreferences::close() { closed_ = true; }
+
 void SharedPreferences::written(std::uint64_t last, const std::optional<QString>& error) {
   if (error) lastWriteError_ = *error;
-  settle(*ledger_, last, error, this);
-}
-
-void SharedPreferences::settle(Ledger& ledger, std::uint64_t last,
-                               const std::optional<QString>& error, SharedPreferences* store) {
-  while (!ledger.pending.empty() && ledger.pending.front()->number <= last) {
-    auto done = std::move(ledger.pending.front());
-    ledger.pending.pop_front();
-    if (error && store) store->undo(*done);
+  if (closed_) {
+    pending_.clear();
+    return;
+  }
+  while (!pending_.empty() && pending_.front()->number <= last) {
+    auto done = std::move(pending_.front());
+    pending_.pop_front();
+    if (error) undo(*done);
     done->finished = true;
     done->written = !error;
     done->waiters.wakeAll();
@@ -189,7 +177,7 @@ void SharedPreferences::undo(const Pending& failed) {
   if (failed.kind == Kind::clear) return;
   // A later change of the same key, or a later clear, still decides the key: the failed change
   // only hands its previous value on.
-  for (const auto& later : ledger_->pending) {
+  for (const auto& later : pending_) {
     if (later->kind == Kind::clear) return;
     if (later->key == failed.key) {
       later->previous = failed.previous;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -36,7 +37,8 @@ class PreferenceWriteError : public std::runtime_error {
 // its own, in the order of the changes, each time whole through a temporary file of its own and a
 // rename, so the file is never half written. A change whose write fails is undone in memory too
 // (unless a later change of the same key is still being written) and answers false; a clear
-// stays cleared in memory.
+// stays cleared in memory. A store that goes, or is closed, still writes what waits but wakes
+// nobody.
 class SharedPreferences : public std::enable_shared_from_this<SharedPreferences> {
  public:
   // Opens the store on `path`; a missing file is an empty store. Throws on a damaged or
@@ -67,6 +69,9 @@ class SharedPreferences : public std::enable_shared_from_this<SharedPreferences>
   QCoro::Task<bool> remove(const std::string& key);
   QCoro::Task<bool> clear();
 
+  // From now on the store wakes nobody who waits for a write (the writes still reach the file):
+  // its owner is going, and with it whoever waited. Its provider calls it when disposed.
+  void close();
   // Whether changes are still on their way to the file.
   bool writing() const;
   // Why the last failed write failed (empty before any).
@@ -74,15 +79,12 @@ class SharedPreferences : public std::enable_shared_from_this<SharedPreferences>
 
  private:
   struct Pending;
-  struct Ledger;
 
   SharedPreferences(QString path, PreferenceMap values, QByteArray content);
   QCoro::Task<bool> submit(std::shared_ptr<Pending> pending, std::string member);
-  // The writer reported every change up to number `last`: written, or failed with `error`.
+  // The writer reported every change up to number `last`: written, or failed with `error`. Wakes
+  // their waiters, a failed change undone in memory first.
   void written(std::uint64_t last, const std::optional<QString>& error);
-  // Wakes the changes up to `last`; with a store, a failed change is undone in it first.
-  static void settle(Ledger& ledger, std::uint64_t last, const std::optional<QString>& error,
-                     SharedPreferences* store);
   void undo(const Pending& failed);
 
   QString path_;
@@ -90,8 +92,9 @@ class SharedPreferences : public std::enable_shared_from_this<SharedPreferences>
   // The file's text as opened, until the writer takes it.
   QByteArray content_;
   // Changes submitted and not yet reported, oldest first.
-  std::shared_ptr<Ledger> ledger_;
+  std::deque<std::shared_ptr<Pending>> pending_;
   QString lastWriteError_;
+  bool closed_ = false;
   // Last, so that it is stopped (after writing what waits) before the rest goes.
   std::unique_ptr<PreferenceFileWriter> writer_;
 };

@@ -33,6 +33,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "records/date_time.h"
 #include "records/enum_names.h"
 #include "records/masking.h"
 

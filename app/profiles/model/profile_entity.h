@@ -33,8 +33,8 @@ struct SubscriptionInfo {
   std::int64_t upload = 0;
   std::int64_t download = 0;
   std::int64_t total = 0;
-  QDateTime expire;
-  std::optional<QDateTime> refillDate;
+  foundation::DateTime expire;
+  std::optional<foundation::DateTime> refillDate;
   std::optional<std::string> webPageUrl;
   std::optional<std::string> supportUrl;
 
@@ -76,7 +76,7 @@ struct RemoteProfile {
   bool active = false;
   std::string name;
   std::string url;
-  QDateTime lastUpdate;
+  foundation::DateTime lastUpdate;
   std::optional<ProfileOptions> options;
   std::optional<SubscriptionInfo> subInfo;
   std::optional<HeaderMap> populatedHeaders;
@@ -111,7 +111,7 @@ struct LocalProfile {
   std::string id;
   bool active = false;
   std::string name;
-  QDateTime lastUpdate;
+  foundation::DateTime lastUpdate;
   std::optional<HeaderMap> populatedHeaders;
   std::optional<std::string> profileOverride;
   std::optional<UserOverride> userOverride;

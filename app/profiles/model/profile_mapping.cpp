@@ -137,7 +137,8 @@ ProfileEntriesCompanion profileToCompanion(const ProfileEntity& profile) {
           companion.upload = info ? std::optional<std::int64_t>(info->upload) : std::nullopt;
           companion.download = info ? std::optional<std::int64_t>(info->download) : std::nullopt;
           companion.total = info ? std::optional<std::int64_t>(info->total) : std::nullopt;
-          companion.expire = info ? std::optional<QDateTime>(info->expire) : std::nullopt;
+          companion.expire =
+              info ? std::optional<foundation::DateTime>(info->expire) : std::nullopt;
           companion.refillDate = info ? info->refillDate : std::nullopt;
           companion.webPageUrl = info ? info->webPageUrl : std::nullopt;
           companion.supportUrl = info ? info->supportUrl : std::nullopt;

@@ -1,8 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+
+#include <SQLiteCpp/Database.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -52,6 +64,7 @@ class StartupSequenceTest : public ::testing::Test {
     support_ = QDir(home_.path()).filePath("Vesk VPN/VeskVPN");
   }
   void TearDown() override {
+    releaseUnchangeable();
     foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>());
     qunsetenv("XDG_DATA_HOME");
   }
@@ -78,7 +91,31 @@ class StartupSequenceTest : public ::testing::Test {
   }
   void start(std::vector<std::string> args = {}) { await(appMain(engine_, std::move(args))); }
 
+  // Makes a folder unchangeable even for root (nothing can be created or removed in it) until
+  // releaseUnchangeable; false when the file system or the process cannot.
+  bool holdUnchangeable(const QString& path) {
+    if (!setImmutable(path, true)) return false;
+    unchangeable_ = path;
+    return true;
+  }
+  void releaseUnchangeable() {
+    if (!unchangeable_.isEmpty()) setImmutable(std::exchange(unchangeable_, {}), false);
+  }
+  static bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+
   VeskEngineRef engine_ = nullptr;
+  QString unchangeable_;
   QTemporaryDir home_;
   QString support_;
 };
@@ -187,6 +224,78 @@ TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithTheErrorView) {
   auto* text = view()->rootItem()->findChild<QQuickItem*>("startupErrorText");
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->property("text").toString().contains("Is a directory"));
+}
+
+// What once left a black window that idled for ever: each ends start-up with the error view,
+// naming the step and the error.
+TEST_F(StartupSequenceTest, FilesThatCannotBeUsedEndStartUpWithTheErrorView) {
+  struct Case {
+    const char* what;
+    std::function<bool()> prepare;  // false: it cannot be made here
+    QString step;
+    QString error;
+  };
+  const auto withRow = [this](const char* sql) {
+    start();  // makes the database with its schema
+    shutdownAppSession(engine_);
+    SQLite::Database db(supportPath("db.sqlite").toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(R"(INSERT INTO profile_entries (id, type, active, name, last_update)
+               VALUES ('p', 'remote', 1, 'P', '2025-01-01T00:00:00.000Z'))");
+    db.exec(sql);
+    return true;
+  };
+  const std::vector<Case> cases{
+      {"a damaged database",
+       [this] {
+         writeSupportFile("db.sqlite", QByteArray(4096, 'x'));
+         return true;
+       },
+       "profile repository", "file is not a database"},
+      {"a row of a type the app does not know",
+       [&] { return withRow("UPDATE profile_entries SET type = 'martian'"); }, "profile repository",
+       "unknown ProfileType name [martian]"},
+      {"a support folder nothing can be written to",
+       [this] {
+         QDir().mkpath(support_);
+         return holdUnchangeable(support_);
+       },
+       "preferences migration", "could not write preference"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    support_ = QDir(home.path()).filePath("Vesk VPN/VeskVPN");
+    view()->attachRootItem(nullptr);
+    if (!c.prepare()) {
+      std::cerr << "skipped: " << c.what << " cannot be made here\n";
+      continue;
+    }
+    start();
+    EXPECT_EQ(shownFailedStep(*view()), c.step);
+    auto* text = view()->rootItem()->findChild<QQuickItem*>("startupErrorText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->property("text").toString().contains(c.error))
+        << text->property("text").toString().toStdString();
+    releaseUnchangeable();
+  }
+}
+
+// Another process holds the database's lock past the five seconds statements wait for it.
+TEST_F(StartupSequenceTest, ADatabaseLockedByAnotherProcessEndsStartUpWithTheErrorView) {
+  start();  // makes the database
+  view()->attachRootItem(nullptr);
+  QProcess holder;
+  holder.start(VESK_DATABASE_LOCK_HOLDER, {supportPath("db.sqlite"), "8000"});
+  ASSERT_TRUE(holder.waitForReadyRead(10'000));
+  const auto started = std::chrono::steady_clock::now();
+  start();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
+  EXPECT_EQ(shownFailedStep(*view()), "profile repository");
+  auto* text = view()->rootItem()->findChild<QQuickItem*>("startupErrorText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->property("text").toString().contains("database is locked"));
+  if (holder.state() != QProcess::NotRunning) holder.waitForFinished(15'000);
 }
 
 TEST_F(StartupSequenceTest, InterfaceErrorsReachTheToolkitHookOnTheAppLogger) {

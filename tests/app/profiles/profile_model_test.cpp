@@ -263,6 +263,14 @@ TEST_F(ProfileModelTest, ProfilesCompareByValueWithHeadersInAnyOrder) {
   b.sourceToken = "another";
   EXPECT_NE(ProfileEntity(a), ProfileEntity(b));
 
+  // The same instant of the last update, once in UTC and once in local time: two values.
+  auto utc = remoteProfile();
+  auto inLocalTime = utc;
+  inLocalTime.lastUpdate = utc.lastUpdate.toLocalTime();
+  ASSERT_EQ(inLocalTime.lastUpdate.toMSecsSinceEpoch(), utc.lastUpdate.toMSecsSinceEpoch());
+  EXPECT_NE(ProfileEntity(utc), ProfileEntity(inLocalTime));
+  EXPECT_NE(hashOf(ProfileEntity(utc)), hashOf(ProfileEntity(inLocalTime)));
+
   auto row = remoteRow();
   row.type = ProfileType::local;
   const auto local = profileFromEntry(row);

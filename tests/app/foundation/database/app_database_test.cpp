@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <qcoro/qcorotimer.h>
+#include <QProcess>
 #include <QTimeZone>
 
 #include "database/app_database.h"
@@ -153,6 +154,42 @@ TEST(AppDatabaseTest, OpenFailuresAreClearAndTriedAgainByTheNextStatement) {
   }
 }
 
+// Another process (a second start, a backup tool) holds the file's lock for a while: statements
+// wait for it up to five seconds, and fail with SQLite's error past that.
+TEST(AppDatabaseTest, ALockHeldByAnotherProcessIsWaitedForUpToFiveSeconds) {
+  DatabaseDirectory dir;
+  {
+    auto db = dir.open();
+    await(db->count(db->profileEntries));
+  }
+  struct Case {
+    int heldForMs;
+    bool opens;
+  };
+  for (const auto& c : {Case{1500, true}, Case{7000, false}}) {
+    SCOPED_TRACE(c.heldForMs);
+    QProcess holder;
+    holder.start(VESK_DATABASE_LOCK_HOLDER,
+                 {QString::fromStdString(dir.file()), QString::number(c.heldForMs)});
+    ASSERT_TRUE(holder.waitForReadyRead(10'000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    auto db = dir.open();
+    const auto started = std::chrono::steady_clock::now();
+    const std::string outcome = errorOf(db->count(db->profileEntries));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    if (c.opens) {
+      EXPECT_EQ(outcome, "no error");
+      EXPECT_GE(waited, 1000ms);
+    } else {
+      EXPECT_EQ(outcome, "Unable to open database [" + dir.file() + "]: database is locked");
+      EXPECT_GE(waited, 4500ms);
+      EXPECT_LT(waited, 6900ms);
+    }
+    if (holder.state() != QProcess::NotRunning) holder.waitForFinished(15'000);
+    EXPECT_EQ(holder.exitCode(), 0);
+  }
+}
+
 TEST(AppDatabaseTest, DbProviderMakesOneDatabaseWithoutTouchingAnyFile) {
   ProviderContainer container;
   auto first = container.read(dbProvider);
@@ -286,13 +323,17 @@ TEST(AppDatabaseTest, DateTimeTextsAreReadWithOrWithoutAZone) {
     std::string text;
     std::optional<QDateTime> instant;
     Qt::TimeSpec spec;
+    int microsecond = 0;
   };
   const std::vector<Case> cases{
       {"2025-03-04 05:06:07", utc(5, 6, 7, 0), Qt::UTC},  // SQLite's own form
       {"2025-03-04T05:06:07.890Z", utc(5, 6, 7, 890), Qt::UTC},
       {"2025-03-04T05:06:07.890", utc(5, 6, 7, 890), Qt::UTC},
-      {"2025-03-04T05:06:07.123456Z", utc(5, 6, 7, 123), Qt::UTC},
+      {"2025-03-04T05:06:07.123456Z", utc(5, 6, 7, 123), Qt::UTC, 456},
+      {"2025-03-04T05:06:07.1234567Z", utc(5, 6, 7, 123), Qt::UTC, 456},
+      {"2025-03-04T05:06:07.8901Z", utc(5, 6, 7, 890), Qt::UTC, 100},
       {"2025-03-04T05:06:07.890 +01:00", utc(4, 6, 7, 890), Qt::LocalTime},
+      {"2025-03-04T05:06:07.890007 +01:00", utc(4, 6, 7, 890), Qt::LocalTime, 7},
       {"2025-03-04T05:06:07.890-0530", utc(10, 36, 7, 890), Qt::LocalTime},
       {"2025-03-04T05:06:07+02", utc(3, 6, 7, 0), Qt::LocalTime},
       {"2025-03-04", utc(0, 0, 0, 0), Qt::UTC},
@@ -306,7 +347,12 @@ TEST(AppDatabaseTest, DateTimeTextsAreReadWithOrWithoutAZone) {
     if (!parsed) continue;
     EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.instant->toMSecsSinceEpoch());
     EXPECT_EQ(parsed->timeSpec(), c.spec);
+    EXPECT_EQ(parsed->microsecond(), c.microsecond);
   }
+  // Microseconds are written back as they were read.
+  EXPECT_EQ(dateTimeToSql(DateTime(utc(5, 6, 7, 890), 123)), "2025-03-04T05:06:07.890123Z");
+  EXPECT_EQ(dateTimeToSql(DateTime(utc(5, 6, 7, 890), 0)), "2025-03-04T05:06:07.890Z");
+  EXPECT_EQ(dateTimeToSql(DateTime(utc(5, 6, 7, 0), 5)), "2025-03-04T05:06:07.000005Z");
   const QDateTime odd(QDate(2025, 3, 4), QTime(5, 6), Qt::OffsetFromUTC, 30);
   try {
     dateTimeToSql(odd);
@@ -314,6 +360,30 @@ TEST(AppDatabaseTest, DateTimeTextsAreReadWithOrWithoutAZone) {
   } catch (const ValueMappingError& error) {
     EXPECT_STREQ(error.what(), "Cannot be mapped to SQL: Invalid UTC offset +00:00:30");
   }
+}
+
+// A row written by an earlier version of the app, with microseconds, keeps them through a read
+// and a write of the row.
+TEST(AppDatabaseTest, DateTimesKeepTheirMicrosecondsThroughAReadAndAWrite) {
+  DatabaseDirectory dir;
+  auto db = dir.open();
+  await(db->insert(db->profileEntries, profile("a", "A")));
+  await(db->customStatement(
+      R"(UPDATE profile_entries SET last_update = '2025-03-04T05:06:07.890123Z',
+         expire = '2025-03-04T05:06:07.000456 +01:00')"));
+  const auto row = await(db->select(db->profileEntries)).at(0);
+  EXPECT_EQ(row.lastUpdate.microsecond(), 123);
+  EXPECT_TRUE(row.lastUpdate.isUtc());
+  ASSERT_TRUE(row.expire);
+  EXPECT_EQ(row.expire->microsecond(), 456);
+  EXPECT_FALSE(row.expire->isUtc());
+  await(db->update(db->profileEntries,
+                   ProfileEntriesCompanion{.lastUpdate = row.lastUpdate, .expire = row.expire}));
+  const auto stored = await(db->customSelect("SELECT last_update, expire FROM profile_entries"));
+  EXPECT_EQ(stored.at(0).readText("last_update"), "2025-03-04T05:06:07.890123Z");
+  // A local time is written with this machine's offset; its microseconds stay.
+  EXPECT_TRUE(QString::fromStdString(stored.at(0).readText("expire")).contains(":07.000456 "));
+  EXPECT_EQ(await(db->select(db->profileEntries)).at(0), row);
 }
 
 TEST(AppDatabaseTest, CompanionsAreCheckedBeforeAnythingReachesSqlite) {
@@ -333,7 +403,7 @@ TEST(AppDatabaseTest, CompanionsAreCheckedBeforeAnythingReachesSqlite) {
   auto invalidTime = profile("a", "A");
   invalidTime.lastUpdate = QDateTime();
   auto noCreatedAt = notification("n", NotificationKind::expiryReminder);
-  noCreatedAt.createdAt = Value<QDateTime>::absent();
+  noCreatedAt.createdAt = Value<DateTime>::absent();
 
   struct Case {
     std::string name;

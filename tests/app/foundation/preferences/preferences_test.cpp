@@ -125,6 +125,19 @@ TEST_F(PreferencesTest, FailedChangesAreUndoneInMemoryAsTheFileHasThem) {
   EXPECT_EQ(readFile(path()), R"({"locale":"en","mtu":1280})");
 }
 
+// A new start or the quit disposes of the container while a write is on its way: the write still
+// reaches the file, but whoever waited for it went with the container and is not woken.
+TEST_F(PreferencesTest, WritesOfADisposedStoreFinishWithoutWakingAnyone) {
+  auto c = container();
+  auto store = await(c->future(sharedPreferencesProvider));
+  auto write = store->setString("locale", "fa");
+  c.reset();
+  ASSERT_TRUE(testing::spinUntil([&] { return !readFile(path()).isEmpty(); }));
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(write.isReady());
+  EXPECT_EQ(readFile(path()), R"({"locale":"fa"})");
+}
+
 TEST_F(PreferencesTest, AClearThatCannotBeWrittenStillClearsMemory) {
   auto store = SharedPreferences::open(path());
   ASSERT_TRUE(await(store->setString("locale", "en")));

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include <QTimeZone>
+
 #include "records/record.h"
 
 namespace vesk::foundation {
@@ -69,6 +71,51 @@ TEST(RecordTextTest, EqualityAndHashAgree) {
   EXPECT_EQ(hashOf(first), hashOf(second));
   second.order = {2, 1};
   EXPECT_NE(first, second);
+}
+
+// A record with date-times, as the profile records hold them.
+struct Stamp {
+  DateTime at;
+  std::optional<DateTime> until;
+  bool operator==(const Stamp&) const = default;
+  static constexpr std::string_view kRecordName = "Stamp";
+  static constexpr auto kFields =
+      std::tuple{field("at", &Stamp::at), field("until", &Stamp::until)};
+};
+
+TEST(RecordTextTest, DateTimesCompareByInstantToTheMicrosecondAndByTheirUtcFlag) {
+  const QDateTime utc(QDate(2025, 3, 4), QTime(5, 6, 7, 890), Qt::UTC);
+  const Stamp base{DateTime(utc, 123), std::nullopt};
+  struct Case {
+    const char* what;
+    Stamp other;
+    bool equal;
+  };
+  const std::vector<Case> cases{
+      {"the same", Stamp{DateTime(utc, 123), std::nullopt}, true},
+      {"the same instant in another zone that is not UTC",
+       Stamp{DateTime(utc.toLocalTime(), 123), std::nullopt}, false},
+      {"another microsecond", Stamp{DateTime(utc, 124), std::nullopt}, false},
+      {"no microseconds", Stamp{DateTime(utc), std::nullopt}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(base == c.other, c.equal);
+    EXPECT_EQ(hashOf(base) == hashOf(c.other), c.equal);
+  }
+  // Two local times of one instant are equal, whichever zone they were made in.
+  const auto local = utc.toLocalTime();
+  EXPECT_EQ(DateTime(local), DateTime(local.toTimeZone(QTimeZone("Asia/Tehran"))));
+  EXPECT_EQ(DateTime(), DateTime(QDateTime()));
+  EXPECT_NE(DateTime(), DateTime(utc));
+  EXPECT_EQ(textOf(base), "Stamp(at: 2025-03-04T05:06:07.890123Z, until: null)");
+  EXPECT_EQ(textOf(Stamp{DateTime(utc), utc}),
+            "Stamp(at: 2025-03-04T05:06:07.890Z, until: 2025-03-04T05:06:07.890Z)");
+  EXPECT_EQ(
+      DateTime::fromMicrosecondsSinceEpoch(DateTime(utc, 123).toMicrosecondsSinceEpoch(), true),
+      DateTime(utc, 123));
+  EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1, true),
+            DateTime(QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC), 999));
 }
 
 struct Subscription {

@@ -109,8 +109,9 @@ TEST(SubscriptionResponseTest, SubscriptionInformationTakesItsAddressesAndRefill
   EXPECT_EQ(profile.subInfo->total, 1'099'511'627'776'001);
   EXPECT_EQ(profile.subInfo->supportUrl, "https://vesk.test/support");
   EXPECT_FALSE(profile.subInfo->webPageUrl);
+  // Local time, as every time of the headers.
   EXPECT_EQ(profile.subInfo->refillDate,
-            QDateTime::fromSecsSinceEpoch(1735689600, QTimeZone::utc()));
+            QDateTime::fromSecsSinceEpoch(1735689600, QTimeZone::utc()).toLocalTime());
   // Without the traffic header the addresses are not used.
   EXPECT_FALSE(
       parseSubscriptionResponse(profileWith({{"support-url", "https://vesk.test/s"}})).subInfo);

@@ -8,8 +8,10 @@
 namespace vesk::profiles {
 namespace {
 
+// The instant as local time, as the header's times are read (a UTC time of the same instant is
+// another value).
 QDateTime at(std::int64_t seconds) {
-  return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+  return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toLocalTime();
 }
 
 TEST(SubscriptionUserinfoTest, ReadsTheFourValues) {

@@ -20,7 +20,6 @@
 #include "module/app_update_view_binding.h"
 #include "module/config_at_rest_step.h"
 #include "module/connection_view_binding.h"
-#include "module/pending_import_link.h"
 #include "module/toolkit_error_hook.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
@@ -261,7 +260,6 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     bindConnectionView(*session.child);
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
-    session.keptAlive.push_back(importPendingLinks(*session.child));
     view->allowFirstFrame();
   }
 }

@@ -91,12 +91,15 @@ QCoro::Task<void> setUpCore(foundation::ProviderContainer& root) {
 }
 
 // The app reads its two update flags and vesk links from the command line; anything else is
-// named once so a mistyped flag does not pass in silence.
+// noted once so a mistyped flag does not pass in silence. Only its length: an argument may be a
+// link in another spelling, with a token in it.
 void reportUnknownArguments(const std::vector<std::string>& arguments) {
   for (const auto& argument : arguments) {
     if (argument == "--updated" || argument == "--reconnect" || argument.starts_with("vesk://"))
       continue;
-    namedLogger("bootstrap").warning("ignoring unknown launch argument [" + argument + "]");
+    namedLogger("bootstrap")
+        .warning("ignoring unknown launch argument of length [" + std::to_string(argument.size()) +
+                 "]");
   }
 }
 

@@ -1,10 +1,10 @@
-// The home screen's orb and status panel on the real root view, offscreen: while the orb spins
-// its ring (connecting) and while connected with the traffic figures arriving four times a
-// second, a 60 Hz timer on the UI thread records how late it fires, and the window's frames are
-// timed. Prints the worst stall, the number of stalls over 16 ms and the worst frame of each
-// phase; the target is no stall over 16 ms. On a machine shared with other work a single stall
-// can be the scheduler's: run it again before reading one as the app's.
-// Usage: bench_home_frames [seconds per phase, default 5]
+// The home screen's orb, location card and status panel on the real root view, offscreen: while
+// the orb spins its ring (connecting) and while connected with the latency and the traffic
+// figures arriving four times a second, a 60 Hz timer on the UI thread records how late it fires,
+// and the window's frames are timed. Prints the worst stall, the number of stalls over 16 ms and
+// the worst frame of each phase; the target is no stall over 16 ms. On a machine shared with other
+// work a single stall can be the scheduler's: run it again before reading one as the app's. Usage:
+// bench_home_frames [seconds per phase, default 5]
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/connection/proxy_failure.h"
+#include "core/outbounds/active_proxy_notifier.h"
+#include "core/state/connection_notifier.h"
 #include "database/app_database.h"
 #include "directories/app_directories.h"
 #include "i18n/translations.h"
@@ -47,6 +50,38 @@ class HomeInputsNotifier : public foundation::Notifier<HomeInputs> {
   void set(HomeInputs inputs) { setState(inputs); }
 };
 foundation::NotifierProvider<HomeInputsNotifier> inputsProvider("inputsProvider");
+
+// The connection holder and the outbound in use, their values taken from the bench's inputs.
+class BenchConnection : public core::ConnectionNotifier {
+ public:
+  QCoro::Task<core::ConnectionStatus> build() override {
+    switch (ref().watch(inputsProvider).status) {
+      case Status::connecting:
+        co_return core::ConnectionConnecting{};
+      case Status::connected:
+        co_return core::ConnectionConnected{};
+      case Status::disconnecting:
+        co_return core::ConnectionDisconnecting{};
+      case Status::disconnected:
+        break;
+    }
+    co_return core::ConnectionDisconnected{};
+  }
+};
+class BenchOutbound : public core::ActiveProxyNotifier {
+ public:
+  QCoro::Task<ncore::OutboundInfo> build() override {
+    const auto inputs = ref().watch(inputsProvider);
+    if (inputs.status != Status::connected)
+      throw core::ProxyFailureException(core::ProxyServiceNotRunning{});
+    ncore::OutboundInfo outbound;
+    outbound.set_type("vless");
+    outbound.set_tag("EXIT-Frankfurt \U0001F1E9\U0001F1EA");
+    outbound.set_tagdisplay(outbound.tag());
+    outbound.set_urltestdelay(inputs.latency);
+    co_return outbound;
+  }
+};
 
 void spin(int ms) {
   QDeadlineTimer deadline(ms);
@@ -131,12 +166,10 @@ int main(int argc, char** argv) {
       foundation::dbProvider.overrideWithValue(db),
       profiles::hasAnyProfileProvider.overrideWith(
           [](foundation::Ref&) { return foundation::Stream<bool>::single(true); }),
-      ui::shellConnectionStatusProvider.overrideWith([](foundation::Ref& ref) {
-        return foundation::AsyncValue<Status>::data(ref.watch(inputsProvider).status);
-      }),
-      ui::activeLatencyProvider.overrideWith([](foundation::Ref& ref) {
-        return foundation::AsyncValue<int>::data(ref.watch(inputsProvider).latency);
-      }),
+      core::connectionNotifierProvider.overrideWith(
+          [] { return std::make_shared<BenchConnection>(); }),
+      core::activeProxyNotifierProvider.overrideWith(
+          [] { return std::make_shared<BenchOutbound>(); }),
       ui::trafficFiguresProvider.overrideWith([](foundation::Ref& ref) {
         return foundation::AsyncValue<ui::TrafficFigures>::data(ref.watch(inputsProvider).traffic);
       })});

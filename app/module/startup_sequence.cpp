@@ -21,6 +21,7 @@
 #include "module/config_at_rest_step.h"
 #include "module/connection_view_binding.h"
 #include "module/pending_import_link.h"
+#include "module/toolkit_error_hook.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
 #include "preferences/preferences_providers.h"
@@ -122,6 +123,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   if (view) view->deferFirstFrame();
   foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>());
   foundation::routeQtMessagesToLogger();
+  if (view) installToolkitErrorHook(*view->qmlEngine());
   foundation::installPlatformErrorHook();
   const auto started = std::chrono::steady_clock::now();
 

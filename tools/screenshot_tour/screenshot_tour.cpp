@@ -27,6 +27,7 @@
 #include "plugin_registration.h"
 #include "preferences/preferences_providers.h"
 #include "profiles/data/profile_providers.h"
+#include "profiles/locations/proxies_overview_notifier.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
@@ -89,6 +90,31 @@ class HomeStateNotifier : public foundation::Notifier<HomeState> {
   void set(HomeState state) { setState(std::move(state)); }
 };
 foundation::NotifierProvider<HomeStateNotifier> homeStateProvider("homeStateProvider");
+
+// The locations list of the demo subscription as the core reports it after a latency test: its
+// fastest-server group and its four locations, one of which did not answer.
+class DemoOverview : public profiles::ProxiesOverviewNotifier {
+ public:
+  QCoro::Task<std::optional<ncore::OutboundGroup>> build() override {
+    ncore::OutboundGroup group;
+    group.set_tag("select");
+    group.set_selected("Paris \U0001F1EB\U0001F1F7");
+    auto add = [&group](const char* tag, const char* type, int delay, bool isGroup) {
+      auto* item = group.add_items();
+      item->set_tag(tag);
+      item->set_tagdisplay(tag);
+      item->set_type(type);
+      item->set_urltestdelay(delay);
+      item->set_isgroup(isGroup);
+    };
+    add("lowest", "urltest", 38, true);
+    add("Frankfurt \U0001F1E9\U0001F1EA", "vless", 38, false);
+    add("Paris \U0001F1EB\U0001F1F7", "vless", 45, false);
+    add("Amsterdam \U0001F1F3\U0001F1F1", "vless", 312, false);
+    add("Tokyo \U0001F1EF\U0001F1F5", "vless", 65535, false);
+    co_return group;
+  }
+};
 
 // The connection state holder and the outbound in use, their values taken from the tour's state
 // instead of the core; the screens read them as they read the real ones.
@@ -169,6 +195,11 @@ class Tour {
           spin(300);
           save(locale, dark, size, name);
         }
+        session.setHome({.status = foundation::AsyncValue<core::ConnectionStatus>::data(
+                             core::ConnectionConnected{})});
+        session.root().router()->go(QStringLiteral("/home/proxies"));
+        spin(300);
+        save(locale, dark, size, "proxies-connected");
         session.setHome({});
         // The overlays over a page: a dialog on the root navigator, then a toast.
         session.root().router()->go(QStringLiteral("/home"));
@@ -238,7 +269,9 @@ class Tour {
           core::activeProxyNotifierProvider.overrideWith(
               [] { return std::make_shared<TourOutbound>(); }),
           ui::trafficFiguresProvider.overrideWith(
-              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; })});
+              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; }),
+          profiles::proxiesOverviewNotifierProvider.overrideWith(
+              [] { return std::make_shared<DemoOverview>(); })});
       QDeadlineTimer deadline(5000);
       while (!root_->read(i18n::translationsProvider).hasValue() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

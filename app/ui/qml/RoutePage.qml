@@ -13,6 +13,7 @@ Item {
     readonly property var screens: ({
         "home": "pages/HomeScreen.qml",
         "notifications": "pages/NotificationsScreen.qml",
+        "proxies": "pages/LocationsPage.qml",
         "settings": "pages/SettingsPage.qml",
         "about": "pages/AboutPage.qml"
     })

@@ -38,6 +38,7 @@ TEST_F(RefreshCycleTest, TheFirstCycleRunsAtOnceAndTheNextOnes15MinutesAfterEach
   ASSERT_TRUE(waitForLine("authenticated, starting profile auto-update"));
   ASSERT_TRUE(waitForLine("running, previous run: [null]"));
   ASSERT_TRUE(waitForLine("skipping profile [" + id + "] update. last successful update: ["));
+  ASSERT_TRUE(cycleEnded());
   const auto firstEnd = preferences().time(kProfilesUpdateCheckKey);
   ASSERT_TRUE(firstEnd);
   EXPECT_EQ(*firstEnd, clock_->now());
@@ -69,8 +70,8 @@ TEST_F(RefreshCycleTest, ACycleSoonAfterThePreviousOneStopsButStillMovesTheCheck
   keepHolder();
   import("/sub/main");
   ASSERT_TRUE(waitForLine("too soon! previous run: [" + storedTimeText(previous) + "]"));
-  ASSERT_TRUE(vesk::testing::spinUntil(
-      [&] { return preferences().time(kProfilesUpdateCheckKey) == clock_->now(); }));
+  ASSERT_TRUE(cycleEnded());
+  EXPECT_EQ(preferences().time(kProfilesUpdateCheckKey), clock_->now());
   EXPECT_EQ(linesLike("running, previous run"), 0);
   pass(15min, 1min);
   ASSERT_TRUE(waitForLine("running, previous run"));

@@ -29,9 +29,7 @@ Json hubs(const std::string& standbyTier = "standby",
 
 class RefreshCycleTest : public test::RefreshTest {};
 
-// Disabled: with the preference store writing off the UI thread, the loop's next wait is not
-// armed on the manual clock before the test moves it; to be mended in the test's clock stepping.
-TEST_F(RefreshCycleTest, DISABLED_TheFirstCycleRunsAtOnceAndTheNextOnes15MinutesAfterEachEnded) {
+TEST_F(RefreshCycleTest, TheFirstCycleRunsAtOnceAndTheNextOnes15MinutesAfterEachEnded) {
   start(hubs());
   keepHolder();
   EXPECT_TRUE(log.has("ForegroundProfilesUpdateNotifier",
@@ -65,9 +63,7 @@ TEST_F(RefreshCycleTest, DISABLED_TheFirstCycleRunsAtOnceAndTheNextOnes15Minutes
       (RefreshOutcome{.name = "Main", .succeeded = true}));
 }
 
-// Disabled: with the preference store writing off the UI thread, the loop's next wait is not
-// armed on the manual clock before the test moves it; to be mended in the test's clock stepping.
-TEST_F(RefreshCycleTest, DISABLED_ACycleSoonAfterThePreviousOneStopsButStillMovesTheCheck) {
+TEST_F(RefreshCycleTest, ACycleSoonAfterThePreviousOneStopsButStillMovesTheCheck) {
   start(hubs());
   const auto previous = clock_->now() - 14min;
   vesk::testing::await(preferences().setTime(kProfilesUpdateCheckKey, previous));
@@ -101,9 +97,7 @@ TEST_F(RefreshCycleTest, AForcedCycleRefreshesWhateverTheIntervalAndTheHoldBack)
                           storedTimeText(clock_->now() - 16min + 1h) + "]"));
 }
 
-// Disabled: with the preference store writing off the UI thread, the loop's next wait is not
-// armed on the manual clock before the test moves it; to be mended in the test's clock stepping.
-TEST_F(RefreshCycleTest, DISABLED_AForceWhileACycleRunsMarksTheNextCycleForced) {
+TEST_F(RefreshCycleTest, AForceWhileACycleRunsMarksTheNextCycleForced) {
   auto scenario = hubs();
   // The second answer takes a while, so that cycle is still running.
   scenario["subscription"]["/sub/main"]["answers"].push_back(

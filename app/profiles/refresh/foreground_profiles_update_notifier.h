@@ -91,6 +91,8 @@ class ForegroundProfilesUpdateNotifier
   bool temporaryRecheckUsed() const { return temporaryRecheckUsed_; }
   bool accountRecheckArmed() const { return accountRecheckTimer_.active(); }
   bool forcedRunPending() const { return forcedRun_; }
+  // The worker waits for a cycle.
+  bool cycleRunning() const { return worker_ && worker_->waitingForRun(); }
 
  private:
   struct Retiring {

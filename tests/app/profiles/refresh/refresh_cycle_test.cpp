@@ -29,9 +29,7 @@ Json hubs(const std::string& standbyTier = "standby",
 
 class RefreshCycleTest : public test::RefreshTest {};
 
-// Disabled: with the preference store writing off the UI thread, the loop's next wait is not
-// armed on the manual clock before the test moves it; to be mended in the test's clock stepping.
-TEST_F(RefreshCycleTest, DISABLED_TheFirstCycleRunsAtOnceAndTheNextOnes15MinutesAfterEachEnded) {
+TEST_F(RefreshCycleTest, TheFirstCycleRunsAtOnceAndTheNextOnes15MinutesAfterEachEnded) {
   start(hubs());
   keepHolder();
   EXPECT_TRUE(log.has("ForegroundProfilesUpdateNotifier",
@@ -40,6 +38,7 @@ TEST_F(RefreshCycleTest, DISABLED_TheFirstCycleRunsAtOnceAndTheNextOnes15Minutes
   ASSERT_TRUE(waitForLine("authenticated, starting profile auto-update"));
   ASSERT_TRUE(waitForLine("running, previous run: [null]"));
   ASSERT_TRUE(waitForLine("skipping profile [" + id + "] update. last successful update: ["));
+  ASSERT_TRUE(cycleEnded());
   const auto firstEnd = preferences().time(kProfilesUpdateCheckKey);
   ASSERT_TRUE(firstEnd);
   EXPECT_EQ(*firstEnd, clock_->now());
@@ -64,17 +63,15 @@ TEST_F(RefreshCycleTest, DISABLED_TheFirstCycleRunsAtOnceAndTheNextOnes15Minutes
       (RefreshOutcome{.name = "Main", .succeeded = true}));
 }
 
-// Disabled: with the preference store writing off the UI thread, the loop's next wait is not
-// armed on the manual clock before the test moves it; to be mended in the test's clock stepping.
-TEST_F(RefreshCycleTest, DISABLED_ACycleSoonAfterThePreviousOneStopsButStillMovesTheCheck) {
+TEST_F(RefreshCycleTest, ACycleSoonAfterThePreviousOneStopsButStillMovesTheCheck) {
   start(hubs());
   const auto previous = clock_->now() - 14min;
   vesk::testing::await(preferences().setTime(kProfilesUpdateCheckKey, previous));
   keepHolder();
   import("/sub/main");
   ASSERT_TRUE(waitForLine("too soon! previous run: [" + storedTimeText(previous) + "]"));
-  ASSERT_TRUE(vesk::testing::spinUntil(
-      [&] { return preferences().time(kProfilesUpdateCheckKey) == clock_->now(); }));
+  ASSERT_TRUE(cycleEnded());
+  EXPECT_EQ(preferences().time(kProfilesUpdateCheckKey), clock_->now());
   EXPECT_EQ(linesLike("running, previous run"), 0);
   pass(15min, 1min);
   ASSERT_TRUE(waitForLine("running, previous run"));
@@ -100,9 +97,7 @@ TEST_F(RefreshCycleTest, AForcedCycleRefreshesWhateverTheIntervalAndTheHoldBack)
                           storedTimeText(clock_->now() - 16min + 1h) + "]"));
 }
 
-// Disabled: with the preference store writing off the UI thread, the loop's next wait is not
-// armed on the manual clock before the test moves it; to be mended in the test's clock stepping.
-TEST_F(RefreshCycleTest, DISABLED_AForceWhileACycleRunsMarksTheNextCycleForced) {
+TEST_F(RefreshCycleTest, AForceWhileACycleRunsMarksTheNextCycleForced) {
   auto scenario = hubs();
   // The second answer takes a while, so that cycle is still running.
   scenario["subscription"]["/sub/main"]["answers"].push_back(

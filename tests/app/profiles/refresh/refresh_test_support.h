@@ -65,9 +65,7 @@ class RefreshTest : public FetchTest {
   std::string importAndSettle(const std::string& path) {
     const auto id = import(path);
     EXPECT_TRUE(waitForLine("skipping profile [" + id + "] update"));
-    EXPECT_TRUE(vesk::testing::spinUntil(
-        [&] { return preferences().time(kProfilesUpdateCheckKey).has_value(); }));
-    vesk::testing::spinFor(20ms);
+    EXPECT_TRUE(cycleEnded());
     return id;
   }
   // Stores the profile of `path` as an import would.
@@ -85,11 +83,17 @@ class RefreshTest : public FetchTest {
     return RefreshPreferences(
         world_->container().read(foundation::sharedPreferencesProvider).requireValue());
   }
-  // Moves the clock by `span` in steps, letting the event loop run after each.
+  // Waits (in real time) until no cycle runs.
+  bool cycleEnded() {
+    return vesk::testing::spinUntil([&] { return !holder()->cycleRunning(); }, 20s);
+  }
+  // Moves the clock by `span` in steps, letting the event loop run after each and any cycle it
+  // started end before the clock moves on.
   void pass(std::chrono::microseconds span, std::chrono::microseconds step = 1s) {
     for (std::chrono::microseconds done{0}; done < span; done += step) {
       clock_->advance(std::min(step, span - done));
       vesk::testing::spinFor(3ms);
+      EXPECT_TRUE(cycleEnded());
     }
   }
   // Waits (in real time) until `line` has been logged `times` times.

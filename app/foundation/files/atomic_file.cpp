@@ -12,7 +12,8 @@
 namespace vesk::foundation {
 
 std::expected<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                                 const QString& tempSuffix) {
+                                                 const QString& tempSuffix,
+                                                 WriteDurability durability) {
   const QString temp = path + tempSuffix;
   auto fail = [&](const QString& why) -> std::expected<void, QString> {
     QFile::remove(temp);
@@ -30,7 +31,8 @@ std::expected<void, QString> writeFileAtomically(const QString& path, const QByt
       done += n;
     }
 #ifndef _WIN32
-    if (::fsync(file.handle()) != 0) return fail("cannot flush " + temp);
+    if (durability == WriteDurability::flushed && ::fsync(file.handle()) != 0)
+      return fail("cannot flush " + temp);
 #endif
     file.close();
     if (file.error() != QFileDevice::NoError)

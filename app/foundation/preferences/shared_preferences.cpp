@@ -1,5 +1,7 @@
 #include "preferences/shared_preferences.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 #include "files/atomic_file.h"
@@ -100,6 +102,7 @@ QCoro::Task<bool> SharedPreferences::setDouble(const std::string& key, double va
 
 QCoro::Task<bool> SharedPreferences::setValue(const std::string& key, PreferenceValue value) {
   auto previous = get(key);
+  if (previous == value) co_return true;  // the file holds it already
   values_[key] = std::move(value);
   if (persist()) co_return true;
   if (previous) {
@@ -121,6 +124,7 @@ QCoro::Task<bool> SharedPreferences::remove(const std::string& key) {
 }
 
 QCoro::Task<bool> SharedPreferences::clear() {
+  if (values_.empty()) co_return true;
   auto previous = std::exchange(values_, {});
   if (persist()) co_return true;
   values_ = std::move(previous);
@@ -130,7 +134,14 @@ QCoro::Task<bool> SharedPreferences::clear() {
 bool SharedPreferences::persist() const {
   Json json = Json::object();
   for (const auto& [key, value] : values_) std::visit([&](const auto& v) { json[key] = v; }, value);
-  return writeFileAtomically(path_, QByteArray::fromStdString(json.dump())).has_value();
+  // Content with nothing but the layout version costs nothing to lose: should a power cut spoil
+  // it, the store starts on defaults and migrates again, which is where it stood. Only other
+  // content waits for the disk (a fresh install's migration writes seven versions in a row).
+  const bool worthKeeping = std::ranges::any_of(
+      values_, [](const auto& entry) { return entry.first != kPreferencesVersionKey; });
+  return writeFileAtomically(path_, QByteArray::fromStdString(json.dump()), ".tmp",
+                             worthKeeping ? WriteDurability::flushed : WriteDurability::unflushed)
+      .has_value();
 }
 
 }  // namespace vesk::foundation

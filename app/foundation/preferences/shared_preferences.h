@@ -14,6 +14,9 @@
 
 namespace vesk::foundation {
 
+// The layout version of the stored preferences (their migrations keep it).
+inline constexpr char kPreferencesVersionKey[] = "preferences_version";
+
 // A stored preference value. Lists of texts are what older files may hold; the app itself
 // stores lists as one text joined with ";".
 using PreferenceValue =
@@ -27,7 +30,8 @@ class PreferenceTypeError : public std::runtime_error {
 
 // The preference store: typed values under text keys, kept in memory and in one JSON file. Each
 // change is written through a temporary file and a rename, so the file is never half written; a
-// change whose write fails is undone in memory too and answers false.
+// change whose write fails is undone in memory too and answers false. A change to the value
+// already held writes nothing.
 class SharedPreferences {
  public:
   // Opens the store on `path`; a missing file is an empty store. Throws on a damaged or

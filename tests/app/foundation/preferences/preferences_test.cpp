@@ -86,6 +86,53 @@ TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWholeAndTheValueUnchanged) {
   EXPECT_EQ(readFile(path()), before);
 }
 
+// Runs `body` while no file may grow past one byte, so every write of the store fails midway.
+template <class Body>
+void withWritesFailing(Body body) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 1;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  body();
+  setrlimit(RLIMIT_FSIZE, &saved);
+}
+
+TEST_F(PreferencesTest, AChangeToTheValueHeldWritesNothing) {
+  auto store = SharedPreferences::open(path());
+  ASSERT_TRUE(await(store->setString("locale", "fa")));
+  writeFile(path(), "{\"marker\":true}");
+  EXPECT_TRUE(await(store->setString("locale", "fa")));
+  EXPECT_TRUE(await(store->remove("absent")));
+  EXPECT_EQ(readFile(path()), "{\"marker\":true}");
+  EXPECT_TRUE(await(store->setString("locale", "en")));
+  EXPECT_EQ(readFile(path()), "{\"locale\":\"en\"}");
+}
+
+TEST_F(PreferencesTest, AfterFailedChangesTheStoreHoldsWhatTheFileHolds) {
+  auto store = SharedPreferences::open(path());
+  ASSERT_TRUE(await(store->setString("locale", "en")));
+  ASSERT_TRUE(await(store->setInt("mtu", 9000)));
+  const auto before = readFile(path());
+  std::vector<bool> answers;
+  withWritesFailing([&] {
+    answers.push_back(await(store->setString("locale", "a much longer value")));
+    answers.push_back(await(store->setInt("mtu", 1400)));
+    answers.push_back(await(store->remove("mtu")));
+    answers.push_back(await(store->clear()));
+  });
+  EXPECT_EQ(answers, std::vector<bool>(4, false));
+  EXPECT_EQ(readFile(path()), before);
+  EXPECT_EQ(store->getString("locale"), "en");
+  EXPECT_EQ(store->getInt("mtu"), 9000);
+  // A later write carries none of the failed values.
+  ASSERT_TRUE(await(store->setBool("silent_start", true)));
+  auto again = SharedPreferences::open(path());
+  EXPECT_EQ(again->getString("locale"), "en");
+  EXPECT_EQ(again->getInt("mtu"), 9000);
+}
+
 TEST_F(PreferencesTest, WrongTypeReadsAsTheDefaultWithOneWarningPerRead) {
   auto store = SharedPreferences::open(path());
   await(store->setString("mtu", "large"));

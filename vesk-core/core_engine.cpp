@@ -67,7 +67,12 @@ ncore::CoreInfoResponse CoreEngine::start(const ncore::StartRequest& request) {
     log_.warning("start refused: " + config.error().message);
     return info(ncore::STOPPED, typeOf(config.error().kind), config.error().message);
   }
+  logMemoryLimit(request);
   return launch(std::move(*config), request.configname());
+}
+
+void CoreEngine::logMemoryLimit(const ncore::StartRequest& request) {
+  log_.info(std::string("memory limit [") + (request.disablememorylimit() ? "off" : "on") + "]");
 }
 
 ncore::CoreInfoResponse CoreEngine::restart(const ncore::StartRequest& request) {
@@ -80,6 +85,7 @@ ncore::CoreInfoResponse CoreEngine::restart(const ncore::StartRequest& request) 
   }
   log_.info("restarting");
   endSession();
+  logMemoryLimit(request);
   return launch(std::move(*config), request.configname());
 }
 
@@ -146,6 +152,8 @@ ncore::CoreInfoResponse CoreEngine::changeSettings(const std::string& json) {
   }
   settings_ = std::move(*settings);
   log_.info("settings changed");
+  // What the core now holds, for whoever checks the options that reached it.
+  log_.info("settings [" + settings_.json + "]");
   return info(state_, ncore::EMPTY, "");
 }
 

@@ -49,6 +49,8 @@ class CoreEngine {
 
  private:
   ncore::CoreInfoResponse launch(CoreConfig config, const std::string& name);
+  // Says whether the start asks for the memory limit.
+  void logMemoryLimit(const ncore::StartRequest& request);
   // Moves the running session out (STOPPING is published) and stops it; the caller publishes
   // what comes next.
   void endSession();

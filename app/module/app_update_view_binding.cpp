@@ -10,6 +10,7 @@
 #include "async/timeout.h"
 #include "providers/providers.h"
 #include "ui/dialogs/dialog_host.h"
+#include "ui/update/app_update_dialog.h"
 #include "ui/window/window_notifier.h"
 #include "updates/app_update/app_update_view.h"
 #include "vesk/engine/view_host.h"
@@ -36,6 +37,9 @@ void bindAppUpdateView(foundation::ProviderContainer& container, engine::ViewHos
   const QPointer<QQuickWindow> window = view.window();
   auto* owner = &container;
   target->hasNavigator = [dialogs] { return dialogs->attached(); };
+  target->showUpdateDialog = [owner](updates::AppUpdateManifest offer) {
+    return ui::showAppUpdateDialog(*owner, std::move(offer));
+  };
   target->showMessageDialog = [dialogs](std::string title,
                                         std::string message) -> QCoro::Task<void> {
     co_await ui::showAppDialog(*dialogs,

@@ -8,9 +8,8 @@ class ViewHost;
 
 namespace vesk::app {
 
-// Gives the app update the parts of the interface it reports through: the root navigator and its
-// message dialog, the window's next frame and the quit sequence. The update dialog itself comes
-// with the screens that show it; until then no update is prompted.
+// Gives the app update the parts of the interface it reports through: the root navigator with the
+// update dialog and the message dialog, the window's next frame and the quit sequence.
 void bindAppUpdateView(foundation::ProviderContainer& container, engine::ViewHost& view);
 
 }  // namespace vesk::app

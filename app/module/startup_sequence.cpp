@@ -5,10 +5,13 @@
 #include "account/notices/in_app_notification_controller.h"
 #include "async/unhandled_errors.h"
 #include "core/config/domain_strategy.h"
-#include "core/connection/active_proxy_notifier.h"
+#include "core/outbounds/active_proxy_notifier.h"
+#include "core/outbounds/proxy_snapshot_notifier.h"
 #include "core/service/core_restart_signal.h"
 #include "core/service/core_service.h"
 #include "core/service/core_status.h"
+#include "core/state/config_option_notifier.h"
+#include "core/state/connection_notifier.h"
 #include "directories/app_directories.h"
 #include "directories/app_info.h"
 #include "logging/log_paths.h"
@@ -16,12 +19,15 @@
 #include "logging/qt_message_routing.h"
 #include "module/app_update_view_binding.h"
 #include "module/config_at_rest_step.h"
+#include "module/connection_view_binding.h"
 #include "module/pending_import_link.h"
+#include "module/toolkit_error_hook.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
 #include "preferences/preferences_providers.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/links/cryptolink_key.h"
+#include "profiles/locations/selected_location_notifier.h"
 #include "startup/error_hooks.h"
 #include "startup/startup_step.h"
 #include "ui/about/describe_app_info.h"
@@ -117,6 +123,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   if (view) view->deferFirstFrame();
   foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>());
   foundation::routeQtMessagesToLogger();
+  if (view) installToolkitErrorHook(*view->qmlEngine());
   foundation::installPlatformErrorHook();
   const auto started = std::chrono::steady_clock::now();
 
@@ -208,9 +215,20 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
       1000ms);
   co_await runOptionalStartupStep("vesk-core", [&root] { return setUpCore(root); });
 
-  // 18: the active outbound stays alive for the whole run.
+  // 18: the connection state, its options watcher, the active outbound and the locations stay
+  // alive for the whole run.
+  session.keptAlive.push_back(
+      root.listen(core::connectionNotifierProvider, [](const auto*, const auto&) {}));
+  session.keptAlive.push_back(
+      root.listen(core::configOptionNotifierProvider, [](const auto*, const auto&) {}));
   session.keptAlive.push_back(
       root.listen(core::activeProxyNotifierProvider, [](const auto*, const auto&) {}));
+  // The saved group follows the live one, and a location picked while disconnected reaches the
+  // core at the next connect, whatever screen is open.
+  session.keptAlive.push_back(
+      root.listen(core::proxySnapshotNotifierProvider, [](const auto*, const auto&) {}));
+  session.keptAlive.push_back(
+      root.listen(profiles::selectedLocationNotifierProvider, [](const auto*, const auto&) {}));
 
   // 19: the tray, only once a profile is known to exist.
   if (root.read(profiles::hasAnyProfileProvider).valueOr(false)) {
@@ -240,6 +258,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     session.keptAlive.push_back(applyLocale(*session.child, *appRoot));
     appRoot->attach();
     bindAppUpdateView(*session.child, *view);
+    bindConnectionView(*session.child);
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
     session.keptAlive.push_back(importPendingLinks(*session.child));

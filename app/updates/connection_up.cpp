@@ -1,10 +1,12 @@
 #include "updates/connection_up.h"
+
+#include "core/state/service_running.h"
 #include "providers/providers.h"
 
 namespace vesk::updates {
 
-// The connection state holder is not part of the app yet: until it is, no connection is ever up.
-foundation::Provider<bool> connectionUpProvider("connectionUpProvider",
-                                                [](foundation::Ref&) { return false; });
+foundation::Provider<bool> connectionUpProvider("connectionUpProvider", [](foundation::Ref& ref) {
+  return ref.watch(core::serviceRunningProvider);
+});
 
 }  // namespace vesk::updates

@@ -14,20 +14,29 @@
 #include "account/notifications/notification_data_source.h"
 #include "async/unhandled_errors.h"
 #include "contact_sheet.h"
+#include "core/connection/connection_failure.h"
+#include "core/connection/proxy_failure.h"
+#include "core/outbounds/active_proxy_notifier.h"
+#include "core/state/connection_notifier.h"
 #include "database/app_database.h"
 #include "directories/app_directories.h"
+#include "directories/app_info.h"
 #include "i18n/app_locale.h"
 #include "i18n/translations.h"
 #include "module/translations_step.h"
 #include "plugin_registration.h"
 #include "preferences/preferences_providers.h"
 #include "profiles/data/profile_providers.h"
+#include "profiles/locations/proxies_overview_notifier.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
 #include "ui/root/startup_error_view.h"
+#include "ui/settings/preference_pickers.h"
 #include "ui/shell/shell_connection.h"
 #include "ui/theme/theme.h"
+#include "ui/update/app_update_dialog.h"
+#include "updates/app_update/app_update_checker.h"
 #include "vesk/engine/view_host.h"
 
 namespace {
@@ -63,11 +72,13 @@ constexpr Route kRoutes[] = {
     {"deleteAccount", "/account/delete", true},
 };
 
-// What the home screen shows, as the tour sets it.
+// What the home screen shows, as the tour sets it: the connection, the location in use with its
+// latency, and the traffic figures.
 struct HomeState {
-  foundation::AsyncValue<ui::ShellConnectionStatus> status =
-      foundation::AsyncValue<ui::ShellConnectionStatus>::data(
-          ui::ShellConnectionStatus::disconnected);
+  foundation::AsyncValue<core::ConnectionStatus> status =
+      foundation::AsyncValue<core::ConnectionStatus>::data(core::ConnectionDisconnected{});
+  // The tag of the outbound in use while connected; none when empty.
+  std::string outboundTag;
   int latency = 0;
   foundation::AsyncValue<ui::TrafficFigures> traffic =
       foundation::AsyncValue<ui::TrafficFigures>::loading();
@@ -79,6 +90,57 @@ class HomeStateNotifier : public foundation::Notifier<HomeState> {
   void set(HomeState state) { setState(std::move(state)); }
 };
 foundation::NotifierProvider<HomeStateNotifier> homeStateProvider("homeStateProvider");
+
+// The locations list of the demo subscription as the core reports it after a latency test: its
+// fastest-server group and its four locations, one of which did not answer.
+class DemoOverview : public profiles::ProxiesOverviewNotifier {
+ public:
+  QCoro::Task<std::optional<ncore::OutboundGroup>> build() override {
+    ncore::OutboundGroup group;
+    group.set_tag("select");
+    group.set_selected("Paris \U0001F1EB\U0001F1F7");
+    auto add = [&group](const char* tag, const char* type, int delay, bool isGroup) {
+      auto* item = group.add_items();
+      item->set_tag(tag);
+      item->set_tagdisplay(tag);
+      item->set_type(type);
+      item->set_urltestdelay(delay);
+      item->set_isgroup(isGroup);
+    };
+    add("lowest", "urltest", 38, true);
+    add("Frankfurt \U0001F1E9\U0001F1EA", "vless", 38, false);
+    add("Paris \U0001F1EB\U0001F1F7", "vless", 45, false);
+    add("Amsterdam \U0001F1F3\U0001F1F1", "vless", 312, false);
+    add("Tokyo \U0001F1EF\U0001F1F5", "vless", 65535, false);
+    co_return group;
+  }
+};
+
+// The connection state holder and the outbound in use, their values taken from the tour's state
+// instead of the core; the screens read them as they read the real ones.
+class TourConnection : public core::ConnectionNotifier {
+ public:
+  QCoro::Task<core::ConnectionStatus> build() override {
+    const auto status = ref().watch(homeStateProvider).status;
+    if (status.hasError()) std::rethrow_exception(status.error());
+    co_return *status.valueOrNone();
+  }
+};
+class TourOutbound : public core::ActiveProxyNotifier {
+ public:
+  QCoro::Task<ncore::OutboundInfo> build() override {
+    const auto state = ref().watch(homeStateProvider);
+    const auto status = state.status.valueOrNone();
+    if (state.outboundTag.empty() || !status || !core::isConnected(*status))
+      throw core::ProxyFailureException(core::ProxyServiceNotRunning{});
+    ncore::OutboundInfo outbound;
+    outbound.set_type("vless");
+    outbound.set_tag(state.outboundTag);
+    outbound.set_tagdisplay(state.outboundTag);
+    outbound.set_urltestdelay(state.latency);
+    co_return outbound;
+  }
+};
 
 void spin(int ms) {
   QDeadlineTimer deadline(ms);
@@ -106,21 +168,23 @@ class Tour {
         save(locale, dark, size, route.name);
       }
       if (profile) {
+        shootSettingsDialogs(session, locale, dark, size);
         // The home screen in each connection state, with notifications in the banner slot and
         // the list.
         session.addNotifications();
-        using Status = ui::ShellConnectionStatus;
-        using StatusValue = foundation::AsyncValue<Status>;
+        using StatusValue = foundation::AsyncValue<core::ConnectionStatus>;
         const std::pair<const char*, HomeState> homeStates[] = {
-            {"home-connecting", {.status = StatusValue::data(Status::connecting)}},
+            {"home-connecting", {.status = StatusValue::data(core::ConnectionConnecting{})}},
             {"home-connected",
-             {.status = StatusValue::data(Status::connected),
+             {.status = StatusValue::data(core::ConnectionConnected{}),
+              .outboundTag = "EXIT-Frankfurt \U0001F1E9\U0001F1EA",
               .latency = 45,
               .traffic = foundation::AsyncValue<ui::TrafficFigures>::data(
                   {.uplink = 1536, .downlink = 250'000, .downlinkTotal = 734'003'200})}},
             {"home-failed",
-             {.status = StatusValue::failure(
-                  std::make_exception_ptr(std::runtime_error("the core did not start")))}},
+             {.status =
+                  StatusValue::failure(std::make_exception_ptr(core::ConnectionFailureException(
+                      core::ConnectionInvalidConfig{.message = "the core did not start"})))}},
         };
         session.root().router()->go(QStringLiteral("/home/notifications"));
         spin(200);
@@ -131,6 +195,11 @@ class Tour {
           spin(300);
           save(locale, dark, size, name);
         }
+        session.setHome({.status = foundation::AsyncValue<core::ConnectionStatus>::data(
+                             core::ConnectionConnected{})});
+        session.root().router()->go(QStringLiteral("/home/proxies"));
+        spin(300);
+        save(locale, dark, size, "proxies-connected");
         session.setHome({});
         // The overlays over a page: a dialog on the root navigator, then a toast.
         session.root().router()->go(QStringLiteral("/home"));
@@ -191,16 +260,18 @@ class Tour {
       root_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
           foundation::appDirectoriesProvider.overrideWithValue(
               foundation::AppDirectories{store_.path(), store_.path(), store_.path()}),
+          foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
           foundation::dbProvider.overrideWithValue(db),
           profiles::hasAnyProfileProvider.overrideWith(
               [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); }),
-          ui::shellConnectionStatusProvider.overrideWith(
-              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).status; }),
-          ui::activeLatencyProvider.overrideWith([](foundation::Ref& ref) {
-            return foundation::AsyncValue<int>::data(ref.watch(homeStateProvider).latency);
-          }),
+          core::connectionNotifierProvider.overrideWith(
+              [] { return std::make_shared<TourConnection>(); }),
+          core::activeProxyNotifierProvider.overrideWith(
+              [] { return std::make_shared<TourOutbound>(); }),
           ui::trafficFiguresProvider.overrideWith(
-              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; })});
+              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; }),
+          profiles::proxiesOverviewNotifierProvider.overrideWith(
+              [] { return std::make_shared<DemoOverview>(); })});
       QDeadlineTimer deadline(5000);
       while (!root_->read(i18n::translationsProvider).hasValue() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -220,6 +291,7 @@ class Tour {
       root_.reset();
     }
     ui::AppRoot& root() { return *appRoot_; }
+    foundation::ProviderContainer& container() { return *root_; }
     void setHome(HomeState state) { root_->notifier(homeStateProvider)->set(std::move(state)); }
     // An expiry reminder and, older, an expired subscription.
     void addNotifications() {
@@ -250,6 +322,51 @@ class Tour {
     std::unique_ptr<ui::AppRoot> appRoot_;
     foundation::ProviderSubscription locale_;
   };
+
+  // The settings screen's pickers and value dialog, and the update dialog through its phases,
+  // each shot over the page that opens it.
+  void shootSettingsDialogs(Session& session, i18n::AppLocale locale, bool dark, const Size& size) {
+    auto& container = session.container();
+    auto& dialogs = *session.root().dialogs();
+    auto shoot = [&](QCoro::Task<void> opening, const char* name) {
+      foundation::runDetached(std::move(opening));
+      spin(300);
+      save(locale, dark, size, name);
+      if (dialogs.count() > 0) dialogs.close(dialogs.openIds().back());
+      spin(50);
+    };
+    session.root().router()->go(QStringLiteral("/settings"));
+    spin(120);
+    shoot(ui::pickLanguage(container), "picker-language");
+    shoot(ui::pickThemeMode(container), "picker-theme");
+    shoot(ui::pickCloseAction(container), "picker-close");
+    shoot(ui::editConnectionTestUrl(container), "dialog-connection-test-url");
+
+    session.root().router()->go(QStringLiteral("/settings/about"));
+    spin(120);
+    auto checker = container.notifier(updates::appUpdateCheckerProvider);
+    const updates::AppUpdateManifest offer{
+        .version = "1.7.0", .build = 10700, .important = true, .installer = {.size = 48234496}};
+    auto phase = [&](std::optional<updates::AppUpdatePhase> next, const char* name) {
+      checker->setUpdatePhase(next);
+      spin(150);
+      save(locale, dark, size, name);
+    };
+    auto showing = [](foundation::ProviderContainer& c,
+                      updates::AppUpdateManifest shown) -> QCoro::Task<void> {
+      co_await ui::showAppUpdateDialog(c, std::move(shown));
+    };
+    foundation::runDetached(showing(container, offer));
+    spin(300);
+    phase(std::nullopt, "update-offer");
+    phase(updates::UpdateDownloading{.received = 20 * 1048576, .total = offer.installer.size},
+          "update-downloading");
+    phase(updates::UpdateVerifying{}, "update-verifying");
+    phase(updates::UpdateFailed{.kind = updates::UpdateFailure::launch}, "update-failed");
+    checker->setUpdatePhase(std::nullopt);
+    if (dialogs.count() > 0) dialogs.close(dialogs.openIds().back());
+    spin(50);
+  }
 
   void save(i18n::AppLocale locale, bool dark, const Size& size, const char* name) {
     const auto localeName = QString::fromStdString(foundation::enumName(locale));

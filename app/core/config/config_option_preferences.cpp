@@ -39,4 +39,8 @@ const foundation::NotifierProvider<PreferenceNotifier<bool>>& independentDnsCach
   return foundation::preferenceProvider<bool>("independent-dns-cache", true);
 }
 
+const foundation::NotifierProvider<PreferenceNotifier<bool>>& disableMemoryLimitPreference() {
+  return foundation::preferenceProvider<bool>("disable_memory_limit", true);
+}
+
 }  // namespace vesk::core

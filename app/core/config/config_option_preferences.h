@@ -14,6 +14,10 @@ const foundation::NotifierProvider<foundation::PreferenceNotifier<std::string>>&
 connectionTestUrlPreference();
 const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>&
 independentDnsCachePreference();
+// "disable_memory_limit": the core's memory limit is off unless the user turns it on; read at
+// every connect and sent with the start request.
+const foundation::NotifierProvider<foundation::PreferenceNotifier<bool>>&
+disableMemoryLimitPreference();
 
 // Whether `url` may serve as the connectivity-test URL.
 bool isValidConnectionTestUrl(const std::string& url);

@@ -19,4 +19,7 @@ std::optional<ConnectionFailure> connectionFailureFromCoreStatus(const CoreStatu
   }
 }
 
+ConnectionFailureException::ConnectionFailureException(ConnectionFailure failure)
+    : std::runtime_error(foundation::textOf(failure)), failure_(std::move(failure)) {}
+
 }  // namespace vesk::core

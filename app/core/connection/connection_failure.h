@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -75,5 +76,16 @@ using ConnectionFailure = std::variant<ConnectionUnexpected, ConnectionMissingVp
 
 // The failure a core status stands for: only a stopped status with an alert has one.
 std::optional<ConnectionFailure> connectionFailureFromCoreStatus(const CoreStatus& status);
+
+// A ConnectionFailure where an error must be carried (the connection state's error); its text is
+// the failure's text form.
+class ConnectionFailureException : public std::runtime_error {
+ public:
+  explicit ConnectionFailureException(ConnectionFailure failure);
+  const ConnectionFailure& failure() const { return failure_; }
+
+ private:
+  ConnectionFailure failure_;
+};
 
 }  // namespace vesk::core

@@ -82,6 +82,11 @@ VESK_CORE_UNARY(parse, ncore::ParseRequest, ncore::ParseResponse, PrepareAsyncPa
 VESK_CORE_STREAM(coreInfoListener, ncommon::Empty, ncore::CoreInfoResponse,
                  PrepareAsyncCoreInfoListener)
 VESK_CORE_STREAM(logListener, ncore::LogRequest, ncore::LogMessage, PrepareAsyncLogListener)
+VESK_CORE_STREAM(outboundsInfo, ncommon::Empty, ncore::OutboundGroupList, PrepareAsyncOutboundsInfo)
+VESK_CORE_STREAM(mainOutboundsInfo, ncommon::Empty, ncore::OutboundGroupList,
+                 PrepareAsyncMainOutboundsInfo)
+VESK_CORE_STREAM(getSystemInfoStream, ncommon::Empty, ncore::SystemInfo,
+                 PrepareAsyncGetSystemInfoStream)
 #undef VESK_CORE_STREAM
 
 struct HelloClient::Impl {

@@ -47,6 +47,11 @@ class CoreClient {
 
   foundation::Stream<ncore::CoreInfoResponse> coreInfoListener(ncommon::Empty request);
   foundation::Stream<ncore::LogMessage> logListener(ncore::LogRequest request);
+  // Every outbound group, the live one first.
+  foundation::Stream<ncore::OutboundGroupList> outboundsInfo(ncommon::Empty request);
+  // The live group with the outbound in use as its one item.
+  foundation::Stream<ncore::OutboundGroupList> mainOutboundsInfo(ncommon::Empty request);
+  foundation::Stream<ncore::SystemInfo> getSystemInfoStream(ncommon::Empty request);
 
   const std::shared_ptr<CoreChannel>& channel() const;
 

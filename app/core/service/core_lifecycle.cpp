@@ -73,6 +73,7 @@ void CoreService::listenCoreStatus(std::shared_ptr<CoreClient> client) {
   followNamed<ncore::CoreInfoResponse>("bgStatusListener",
                                        client->coreInfoListener(ncommon::Empty()),
                                        {.onData = &CoreService::statusMessage,
+                                        .onError = &CoreService::statusFailed,
                                         .onDone = &CoreService::statusCompleted,
                                         .onCancel = &CoreService::statusCancelled});
 }
@@ -91,6 +92,14 @@ void CoreService::statusCompleted() {
   ncore::CoreInfoResponse stopped;
   stopped.set_corestate(ncore::STOPPED);
   applyCoreInfo(stopped);
+}
+
+// The connection to the core broke (it crashed or went away): a tunnel that was starting, running
+// or stopping is not any more, and saying so keeps the connection from staying at its last state.
+void CoreService::statusFailed(std::exception_ptr error) {
+  if (asGrpcError(error) == nullptr || std::holds_alternative<CoreStopped>(status_)) return;
+  publishStatus(CoreStopped{CoreAlert::startService,
+                            "the core stopped answering: " + foundation::errorText(error)});
 }
 
 void CoreService::statusCancelled() {

@@ -127,6 +127,24 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
     return logsSubject_.stream();
   }
 
+  // ---- outbounds and statistics ----
+  // A latency test of the group `groupTag` ("" for the live group); its results come with the
+  // group streams. Throws (after its Error line) when the call fails.
+  QCoro::Task<CoreResult> urlTestTask(std::string groupTag);
+  // Selects `outboundTag` in `groupTag`, within 1 second. Throws (after its Error line) when the
+  // call fails or misses its deadline.
+  QCoro::Task<CoreResult> selectOutboundTask(std::string groupTag, std::string outboundTag);
+  // The live group with the outbound in use, as lists of groups: first the groups last seen, then
+  // each list the core sends. Ends at once before any set-up.
+  foundation::Stream<std::vector<ncore::OutboundGroup>> watchActiveGroups();
+  // The first group the core reports (the live group), none for an empty list. Ends at once
+  // before any set-up.
+  foundation::Stream<std::optional<ncore::OutboundGroup>> watchGroupFromCore();
+  // The core's statistics. Throws (after its Error line) before any set-up.
+  foundation::Stream<ncore::SystemInfo> watchStats();
+  // The groups of the last list watchActiveGroups delivered.
+  const std::vector<ncore::OutboundGroup>& groups() const { return groups_; }
+
   // ---- applying the VPN options ----
   QCoro::Task<CoreResult> changeOptionsTask(TunnelConfigOption options);
   // Runs `operation`; when it fails as unreachable, sets the local core up again and runs it
@@ -164,9 +182,10 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
   QCoro::Task<StartResult> startCoreSteps(std::string configContent, std::string configName,
                                           bool disableMemoryLimit);
   void applyCoreInfo(const ncore::CoreInfoResponse& info);
-  // The status stream's message, normal end and cancellation.
+  // The status stream's message, normal end, failure (the core is gone) and cancellation.
   void statusMessage(const ncore::CoreInfoResponse& info);
   void statusCompleted();
+  void statusFailed(std::exception_ptr error);
   void statusCancelled();
   void forgetStarted();
   void keepCoreLog(const ncore::LogMessage& message);
@@ -183,6 +202,7 @@ class CoreService : public std::enable_shared_from_this<CoreService> {
   std::shared_ptr<SetupRun> setupOnce_;
   bool startUnderWay_ = false;
   std::vector<ncore::LogMessage> logBuffer_;
+  std::vector<ncore::OutboundGroup> groups_;
 };
 
 extern foundation::Provider<std::shared_ptr<CoreService>> veskCoreServiceProvider;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -58,7 +59,12 @@ S storedAs(const PreferenceValue& raw) {
   } else if constexpr (std::is_same_v<S, bool>) {
     if (auto* v = std::get_if<bool>(&raw)) return *v;
   } else if constexpr (std::is_integral_v<S>) {
-    if (auto* v = std::get_if<std::int64_t>(&raw)) return static_cast<S>(*v);
+    if (auto* v = std::get_if<std::int64_t>(&raw)) {
+      // A number the type cannot hold is a value of another type, not one to cut down.
+      if (std::in_range<S>(*v)) return static_cast<S>(*v);
+      throw PreferenceTypeError("the stored int " + std::to_string(*v) + " does not fit type '" +
+                                preferenceTypeName<S>() + "'");
+    }
   } else if constexpr (std::is_floating_point_v<S>) {
     if (auto* v = std::get_if<double>(&raw)) return static_cast<S>(*v);
   } else if constexpr (std::is_same_v<S, std::string>) {

@@ -8,9 +8,12 @@
 namespace vesk::foundation {
 namespace {
 
-QCoro::Task<void> writeOrFail(QCoro::Task<bool> write, const std::string& key) {
+// A write that does not reach the file fails the migration with the store's reason.
+QCoro::Task<void> writeOrFail(SharedPreferences& store, QCoro::Task<bool> write,
+                              const std::string& key) {
   if (!co_await std::move(write))
-    throw std::runtime_error("could not write preference [" + key + "]");
+    throw PreferenceWriteError("could not write preference [" + key +
+                               "]: " + store.lastWriteError().toStdString());
 }
 
 // Layout 0 to 1: renamed keys and normalised values of the first layouts.
@@ -30,7 +33,7 @@ class PreferencesMigrationStep0 : public PreferencesMigrationStep {
         next = "system-proxy";
       }
       logger.debug("changing service-mode from [" + *mode + "] to [" + next + "]");
-      co_await writeOrFail(store.setString("service-mode", next), "service-mode");
+      co_await writeOrFail(store, store.setString("service-mode", next), "service-mode");
     }
     co_await removeKeys(store, {"ipv6-mode"});
     co_await renameStrategy(store, logger, "remote-domain-dns-strategy",
@@ -40,7 +43,7 @@ class PreferencesMigrationStep0 : public PreferencesMigrationStep {
     if (auto port = store.getInt("localDns-port")) {
       logger.debug("changing [localDns-port] to [direct-port]");
       co_await removeKeys(store, {"localDns-port"});
-      co_await writeOrFail(store.setInt("direct-port", *port), "direct-port");
+      co_await writeOrFail(store, store.setInt("direct-port", *port), "direct-port");
     }
     co_await removeKeys(
         store, {"execute-config-as-is", "enable-tun", "set-system-proxy", "cron_profiles_update"});
@@ -54,7 +57,7 @@ class PreferencesMigrationStep0 : public PreferencesMigrationStep {
     const auto next = normalize_(*old);
     logger.debug("changing [" + oldKey + "] = [" + *old + "] to [" + newKey + "] = [" + next + "]");
     co_await removeKeys(store, {oldKey});
-    co_await writeOrFail(store.setString(newKey, next), newKey);
+    co_await writeOrFail(store, store.setString(newKey, next), newKey);
   }
 
   DnsStrategyNormalizer normalize_;
@@ -70,7 +73,8 @@ QCoro::Task<void> PreferencesMigrationStep::removeKeys(SharedPreferences& store,
                                                        const std::vector<std::string>& keys) {
   for (const auto& key : keys)
     if (!co_await store.remove(key))
-      throw std::runtime_error("could not remove preference [" + key + "]");
+      throw PreferenceWriteError("could not remove preference [" + key +
+                                 "]: " + store.lastWriteError().toStdString());
 }
 
 PreferencesMigration::PreferencesMigration(std::shared_ptr<SharedPreferences> store,
@@ -129,11 +133,14 @@ QCoro::Task<void> PreferencesMigration::migratePreferences() {
   }
   const auto started = std::chrono::steady_clock::now();
   logger.debug("migrating from v[" + std::to_string(version) + "] to v[7]");
+  // No layout is numbered below 0: such a version names no step to start from.
+  if (version < 0)
+    throw PreferenceMigrationError("no migration step for v[" + std::to_string(version) + "]");
   for (auto n = version; n < kPreferencesLatestVersion; ++n) {
-    if (n < 0) continue;  // a negative stored version resumes at step 0
     logger.debug("step [" + std::to_string(n) + "](v" + std::to_string(n + 1) + ")");
     co_await steps_.at(static_cast<std::size_t>(n))->migrate(*store_);
-    co_await writeOrFail(store_->setInt(kPreferencesVersionKey, n + 1), kPreferencesVersionKey);
+    co_await writeOrFail(*store_, store_->setInt(kPreferencesVersionKey, n + 1),
+                         kPreferencesVersionKey);
   }
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
@@ -143,16 +150,28 @@ QCoro::Task<void> PreferencesMigration::migratePreferences() {
 QCoro::Task<void> runPreferencesMigration(std::shared_ptr<SharedPreferences> store,
                                           DnsStrategyNormalizer normalizeDnsStrategy) {
   std::exception_ptr failure;
+  bool notWritten = false;
   try {
     co_await PreferencesMigration(store, std::move(normalizeDnsStrategy)).migratePreferences();
+  } catch (const PreferenceWriteError&) {
+    failure = std::current_exception();
+    notWritten = true;
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) co_return;
   const Logger logger = namedLogger("bootstrap");
   logger.error("preferences migration failed", errorText(failure));
+  // The data is sound but the disk took nothing (full, or not writable): clearing would lose
+  // every preference for a fault of the disk. The file stays as it was and the next start tries
+  // again.
+  if (notWritten) std::rethrow_exception(failure);
   logger.info("clearing preferences");
-  co_await store->clear();
+  // The clear holds in memory even when its file cannot be written; the next start migrates the
+  // file again.
+  if (!co_await store->clear())
+    logger.warning("cleared preferences could not be written: " +
+                   store->lastWriteError().toStdString());
 }
 
 }  // namespace vesk::foundation

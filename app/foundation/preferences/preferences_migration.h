@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ inline constexpr int kPreferencesLatestVersion = 7;
 
 // Turns an old stored DNS strategy into the core's text (provided by the core bridge).
 using DnsStrategyNormalizer = std::function<std::string(const std::string&)>;
+
+// A stored layout that no step leads on from.
+class PreferenceMigrationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One step of the preference layout: turns layout n into n + 1 by changing keys directly.
 class PreferencesMigrationStep {
@@ -47,7 +54,9 @@ class PreferencesMigration {
   std::vector<std::unique_ptr<PreferencesMigrationStep>> steps_;
 };
 
-// What the start-up step does: migrates, and on failure logs it and clears every preference.
+// What the start-up step does: migrates, and on failure logs it and clears every preference. A
+// failure to write (PreferenceWriteError) clears nothing: it is logged and rethrown, the file
+// left as it was.
 QCoro::Task<void> runPreferencesMigration(std::shared_ptr<SharedPreferences> store,
                                           DnsStrategyNormalizer normalizeDnsStrategy);
 

@@ -1,46 +1,61 @@
 #include "preferences/shared_preferences.h"
 
-#include <algorithm>
-
+#include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
 
-#include "files/atomic_file.h"
-
-#include <nlohmann/json.hpp>
+#include "async/wait_list.h"
+#include "preferences/preference_file_writer.h"
 
 namespace vesk::foundation {
 
-using Json = nlohmann::ordered_json;
+// One change on its way to the file.
+struct SharedPreferences::Pending {
+  Pending(PreferenceFileWriter::Change::Kind kind, std::string key)
+      : kind(kind), key(std::move(key)) {}
+
+  PreferenceFileWriter::Change::Kind kind;
+  std::string key;
+  // The key's value in memory before the change, put back when the write fails.
+  std::optional<PreferenceValue> previous;
+  std::uint64_t number = 0;
+  bool finished = false;
+  bool written = false;
+  WaitList waiters;
+};
+
+// The changes not yet reported. Shared with the reports in flight, so that those still wake
+// their waiters when the store has gone meanwhile.
+struct SharedPreferences::Ledger {
+  std::deque<std::shared_ptr<Pending>> pending;
+};
 
 std::shared_ptr<SharedPreferences> SharedPreferences::open(const QString& path) {
-  std::shared_ptr<SharedPreferences> store(new SharedPreferences(path));
+  QByteArray content;
   QFile file(path);
-  if (!file.exists()) return store;
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error("cannot read " + path.toStdString() + ": " +
-                             file.errorString().toStdString());
-  const QByteArray bytes = file.readAll();
-  if (bytes.trimmed().isEmpty()) return store;
-  const Json json = Json::parse(bytes.begin(), bytes.end());  // throws on damaged text
-  if (!json.is_object()) throw std::runtime_error("preference file is not a JSON object");
-  for (const auto& [key, value] : json.items()) {
-    if (value.is_string()) {
-      store->values_[key] = value.get<std::string>();
-    } else if (value.is_boolean()) {
-      store->values_[key] = value.get<bool>();
-    } else if (value.is_number_integer()) {
-      store->values_[key] = value.get<std::int64_t>();
-    } else if (value.is_number_float()) {
-      store->values_[key] = value.get<double>();
-    } else if (value.is_array() &&
-               std::ranges::all_of(value, [](const Json& v) { return v.is_string(); })) {
-      store->values_[key] = value.get<std::vector<std::string>>();
-    } else {
-      throw std::runtime_error("preference [" + key + "] holds an unsupported value");
-    }
+  if (file.exists()) {
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error("cannot read " + path.toStdString() + ": " +
+                               file.errorString().toStdString());
+    content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+      throw std::runtime_error("cannot read " + path.toStdString() + ": " +
+                               file.errorString().toStdString());
   }
-  return store;
+  auto values = parsePreferenceFile(std::string_view(content.constData(), content.size()));
+  return std::shared_ptr<SharedPreferences>(
+      new SharedPreferences(path, std::move(values), std::move(content)));
 }
+
+SharedPreferences::SharedPreferences(QString path, PreferenceMap values, QByteArray content)
+    : path_(std::move(path)),
+      values_(std::move(values)),
+      content_(std::move(content)),
+      ledger_(std::make_shared<Ledger>()) {}
+
+SharedPreferences::~SharedPreferences() = default;
+
+bool SharedPreferences::writing() const { return !ledger_->pending.empty(); }
 
 std::optional<PreferenceValue> SharedPreferences::get(const std::string& key) const {
   auto found = values_.find(key);
@@ -55,16 +70,11 @@ std::vector<std::string> SharedPreferences::keys() const {
   return keys;
 }
 
-std::string preferenceValueKind(const PreferenceValue& value) {
-  static const char* const kKinds[] = {"String", "bool", "int", "double", "List<String>"};
-  return kKinds[value.index()];
-}
-
 namespace {
 
 template <class T>
-std::optional<T> typedRead(const std::map<std::string, PreferenceValue>& values,
-                           const std::string& key, const char* wanted) {
+std::optional<T> typedRead(const PreferenceMap& values, const std::string& key,
+                           const char* wanted) {
   auto found = values.find(key);
   if (found == values.end()) return std::nullopt;
   if (auto* typed = std::get_if<T>(&found->second)) return *typed;
@@ -101,47 +111,99 @@ QCoro::Task<bool> SharedPreferences::setDouble(const std::string& key, double va
 }
 
 QCoro::Task<bool> SharedPreferences::setValue(const std::string& key, PreferenceValue value) {
-  auto previous = get(key);
-  if (previous == value) co_return true;  // the file holds it already
-  values_[key] = std::move(value);
-  if (persist()) co_return true;
-  if (previous) {
-    values_[key] = std::move(*previous);
+  using Kind = PreferenceFileWriter::Change::Kind;
+  // Before anything changes: text that is not UTF-8 cannot be written and throws here.
+  std::string member = preferenceMember(key, value);
+  auto found = values_.find(key);
+  // The file holds it already, unless changes are still on their way (one may yet fail).
+  if (found != values_.end() && found->second == value && !writing()) co_return true;
+  auto pending = std::make_shared<Pending>(Kind::set, key);
+  if (found != values_.end()) {
+    pending->previous = std::exchange(found->second, std::move(value));
   } else {
-    values_.erase(key);
+    values_.emplace(key, std::move(value));
   }
-  co_return false;
+  co_return co_await submit(std::move(pending), std::move(member));
 }
 
 QCoro::Task<bool> SharedPreferences::remove(const std::string& key) {
+  using Kind = PreferenceFileWriter::Change::Kind;
   auto found = values_.find(key);
   if (found == values_.end()) co_return true;
-  auto previous = std::move(found->second);
+  auto pending = std::make_shared<Pending>(Kind::remove, key);
+  pending->previous = std::move(found->second);
   values_.erase(found);
-  if (persist()) co_return true;
-  values_[key] = std::move(previous);
-  co_return false;
+  co_return co_await submit(std::move(pending), {});
 }
 
 QCoro::Task<bool> SharedPreferences::clear() {
-  if (values_.empty()) co_return true;
-  auto previous = std::exchange(values_, {});
-  if (persist()) co_return true;
-  values_ = std::move(previous);
-  co_return false;
+  using Kind = PreferenceFileWriter::Change::Kind;
+  values_.clear();
+  co_return co_await submit(std::make_shared<Pending>(Kind::clear, std::string()), {});
 }
 
-bool SharedPreferences::persist() const {
-  Json json = Json::object();
-  for (const auto& [key, value] : values_) std::visit([&](const auto& v) { json[key] = v; }, value);
-  // Content with nothing but the layout version costs nothing to lose: should a power cut spoil
-  // it, the store starts on defaults and migrates again, which is where it stood. Only other
-  // content waits for the disk (a fresh install's migration writes seven versions in a row).
-  const bool worthKeeping = std::ranges::any_of(
-      values_, [](const auto& entry) { return entry.first != kPreferencesVersionKey; });
-  return writeFileAtomically(path_, QByteArray::fromStdString(json.dump()), ".tmp",
-                             worthKeeping ? WriteDurability::flushed : WriteDurability::unflushed)
-      .has_value();
+QCoro::Task<bool> SharedPreferences::submit(std::shared_ptr<Pending> pending, std::string member) {
+  if (!writer_) {
+    writer_ = std::make_unique<PreferenceFileWriter>(
+        path_, std::exchange(content_, {}),
+        [self = weak_from_this(),
+         ledger = std::weak_ptr<Ledger>(ledger_)](PreferenceFileWriter::Outcome outcome) {
+          auto* application = QCoreApplication::instance();
+          if (!application) return;  // the process is ending; nobody is left to wake
+          QMetaObject::invokeMethod(
+              application,
+              [self, ledger, outcome] {
+                if (auto store = self.lock()) {
+                  store->written(outcome.last, outcome.error);
+                } else if (auto left = ledger.lock()) {
+                  SharedPreferences::settle(*left, outcome.last, outcome.error, nullptr);
+                }
+              },
+              Qt::QueuedConnection);
+        });
+  }
+  pending->number = writer_->submit(PreferenceFileWriter::Change{
+      .kind = pending->kind, .key = pending->key, .member = std::move(member)});
+  ledger_->pending.push_back(pending);
+  while (!pending->finished) co_await pending->waiters.wait();
+  co_return pending->written;
+}
+
+void SharedPreferences::written(std::uint64_t last, const std::optional<QString>& error) {
+  if (error) lastWriteError_ = *error;
+  settle(*ledger_, last, error, this);
+}
+
+void SharedPreferences::settle(Ledger& ledger, std::uint64_t last,
+                               const std::optional<QString>& error, SharedPreferences* store) {
+  while (!ledger.pending.empty() && ledger.pending.front()->number <= last) {
+    auto done = std::move(ledger.pending.front());
+    ledger.pending.pop_front();
+    if (error && store) store->undo(*done);
+    done->finished = true;
+    done->written = !error;
+    done->waiters.wakeAll();
+  }
+}
+
+void SharedPreferences::undo(const Pending& failed) {
+  using Kind = PreferenceFileWriter::Change::Kind;
+  // A clear stays cleared in memory.
+  if (failed.kind == Kind::clear) return;
+  // A later change of the same key, or a later clear, still decides the key: the failed change
+  // only hands its previous value on.
+  for (const auto& later : ledger_->pending) {
+    if (later->kind == Kind::clear) return;
+    if (later->key == failed.key) {
+      later->previous = failed.previous;
+      return;
+    }
+  }
+  if (failed.previous) {
+    values_[failed.key] = *failed.previous;
+  } else {
+    values_.erase(failed.key);
+  }
 }
 
 }  // namespace vesk::foundation

@@ -1,26 +1,23 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include "preferences/preference_file.h"
+#include "preferences/preference_value.h"
+
 namespace vesk::foundation {
 
-// The layout version of the stored preferences (their migrations keep it).
-inline constexpr char kPreferencesVersionKey[] = "preferences_version";
-
-// A stored preference value. Lists of texts are what older files may hold; the app itself
-// stores lists as one text joined with ";".
-using PreferenceValue =
-    std::variant<std::string, bool, std::int64_t, double, std::vector<std::string>>;
+class PreferenceFileWriter;
 
 // A typed read of a key that holds a value of another type.
 class PreferenceTypeError : public std::runtime_error {
@@ -28,15 +25,27 @@ class PreferenceTypeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The preference store: typed values under text keys, kept in memory and in one JSON file. Each
-// change is written through a temporary file and a rename, so the file is never half written; a
-// change whose write fails is undone in memory too and answers false. A change to the value
-// already held writes nothing.
-class SharedPreferences {
+// A change of the store that could not be written to its file.
+class PreferenceWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The preference store: typed values under text keys, kept in memory and in one JSON file (keys
+// in sorted order). A change takes effect in memory at once; the file is written on a thread of
+// its own, in the order of the changes, each time whole through a temporary file of its own and a
+// rename, so the file is never half written. A change whose write fails is undone in memory too
+// (unless a later change of the same key is still being written) and answers false; a clear
+// stays cleared in memory. A change to the value already held writes nothing.
+class SharedPreferences : public std::enable_shared_from_this<SharedPreferences> {
  public:
   // Opens the store on `path`; a missing file is an empty store. Throws on a damaged or
   // unreadable file.
   static std::shared_ptr<SharedPreferences> open(const QString& path);
+  SharedPreferences(const SharedPreferences&) = delete;
+  SharedPreferences& operator=(const SharedPreferences&) = delete;
+  // Writes what is still waiting before it goes.
+  ~SharedPreferences();
 
   const QString& path() const { return path_; }
   std::optional<PreferenceValue> get(const std::string& key) const;
@@ -49,6 +58,7 @@ class SharedPreferences {
   std::optional<bool> getBool(const std::string& key) const;
   std::optional<double> getDouble(const std::string& key) const;
 
+  // Each answers once the change is in the file: true, or false when it could not be written.
   QCoro::Task<bool> setString(const std::string& key, std::string value);
   QCoro::Task<bool> setBool(const std::string& key, bool value);
   QCoro::Task<bool> setInt(const std::string& key, std::int64_t value);
@@ -57,15 +67,33 @@ class SharedPreferences {
   QCoro::Task<bool> remove(const std::string& key);
   QCoro::Task<bool> clear();
 
+  // Whether changes are still on their way to the file.
+  bool writing() const;
+  // Why the last failed write failed (empty before any).
+  const QString& lastWriteError() const { return lastWriteError_; }
+
  private:
-  explicit SharedPreferences(QString path) : path_(std::move(path)) {}
-  bool persist() const;
+  struct Pending;
+  struct Ledger;
+
+  SharedPreferences(QString path, PreferenceMap values, QByteArray content);
+  QCoro::Task<bool> submit(std::shared_ptr<Pending> pending, std::string member);
+  // The writer reported every change up to number `last`: written, or failed with `error`.
+  void written(std::uint64_t last, const std::optional<QString>& error);
+  // Wakes the changes up to `last`; with a store, a failed change is undone in it first.
+  static void settle(Ledger& ledger, std::uint64_t last, const std::optional<QString>& error,
+                     SharedPreferences* store);
+  void undo(const Pending& failed);
 
   QString path_;
-  std::map<std::string, PreferenceValue> values_;
+  PreferenceMap values_;
+  // The file's text as opened, until the writer takes it.
+  QByteArray content_;
+  // Changes submitted and not yet reported, oldest first.
+  std::shared_ptr<Ledger> ledger_;
+  QString lastWriteError_;
+  // Last, so that it is stopped (after writing what waits) before the rest goes.
+  std::unique_ptr<PreferenceFileWriter> writer_;
 };
-
-// The name of a stored value's kind, as error texts show it.
-std::string preferenceValueKind(const PreferenceValue& value);
 
 }  // namespace vesk::foundation

@@ -14,4 +14,11 @@ bool onPlatformError(std::exception_ptr error, const std::string& stackTrace) {
 
 void installPlatformErrorHook() { setUnhandledErrorHook(onPlatformError); }
 
+void onToolkitError(const ToolkitErrorReport& report) {
+  if (report.silent) return;
+  namedLogger("app").error(
+      "interface toolkit error: " + report.exception, report.exception,
+      report.stackTrace.empty() ? std::nullopt : std::optional(report.stackTrace));
+}
+
 }  // namespace vesk::foundation

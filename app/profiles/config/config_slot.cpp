@@ -15,4 +15,8 @@ ConfigSlot configSlotFromText(const std::optional<std::string>& text) {
   return saysStandby(text) ? ConfigSlot::standby : ConfigSlot::primary;
 }
 
+HubTier hubTierFromText(const std::optional<std::string>& text) {
+  return saysStandby(text) ? HubTier::standby : HubTier::primary;
+}
+
 }  // namespace vesk::profiles

@@ -19,5 +19,7 @@ inline constexpr char kActiveConfigSlotKey[] = "active_config_slot";
 
 // "standby" (trimmed, any letter case) gives standby; anything else, none included, primary.
 ConfigSlot configSlotFromText(const std::optional<std::string>& text);
+// The same rule for the tier a subscription answer names.
+HubTier hubTierFromText(const std::optional<std::string>& text);
 
 }  // namespace vesk::profiles

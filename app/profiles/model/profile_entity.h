@@ -136,5 +136,9 @@ const std::string& profileId(const ProfileEntity& profile);
 const std::string& profileName(const ProfileEntity& profile);
 // The remote variant, or null.
 const RemoteProfile* asRemote(const ProfileEntity& profile);
+const std::optional<std::string>& profileOverride(const ProfileEntity& profile);
+// The value of a subscription header kept with the profile, trimmed; none when absent, empty or
+// not a text.
+std::optional<std::string> profileHeader(const ProfileEntity& profile, std::string_view name);
 
 }  // namespace vesk::profiles

@@ -87,6 +87,12 @@ FailurePresentation presentFailure(const i18n::TextTree& texts,
   }
 }
 
+FailurePresentation presentFailure(const i18n::TextTree& texts, const core::ProxyFailure& failure) {
+  if (std::holds_alternative<core::ProxyServiceNotRunning>(failure))
+    return titled(texts, "errors.tunnel.serviceNotRunning");
+  return titled(texts, "errors.unexpected");
+}
+
 FailurePresentation describeConnectionFailure(const i18n::TextTree& texts,
                                               const core::ConnectionFailure& failure) {
   return std::visit(
@@ -117,6 +123,10 @@ FailurePresentation presentFailure(const i18n::TextTree& texts, const std::excep
   if (const auto* grpc = foundation::exceptionAs<core::GrpcError>(error))
     return unexpectedText(texts, grpc->message().empty() ? grpc->what() : grpc->message());
   if (const auto* thrown = foundation::exceptionAs<ProfileFailureException>(error))
+    return presentFailure(texts, thrown->failure());
+  if (const auto* thrown = foundation::exceptionAs<core::ConnectionFailureException>(error))
+    return describeConnectionFailure(texts, thrown->failure());
+  if (const auto* thrown = foundation::exceptionAs<core::ProxyFailureException>(error))
     return presentFailure(texts, thrown->failure());
   if (const auto* thrown = foundation::exceptionAs<foundation::HttpException>(error))
     return presentFailure(texts, thrown->failure());

@@ -7,6 +7,7 @@
 
 #include "core/config/config_option_failure.h"
 #include "core/connection/connection_failure.h"
+#include "core/connection/proxy_failure.h"
 #include "http/http_failure.h"
 #include "i18n/text_tree.h"
 #include "profiles/model/profile_failure.h"
@@ -34,6 +35,7 @@ FailurePresentation presentFailure(const i18n::TextTree& texts,
                                    const core::ConfigOptionFailure& failure);
 FailurePresentation presentFailure(const i18n::TextTree& texts,
                                    const foundation::HttpFailure& failure);
+FailurePresentation presentFailure(const i18n::TextTree& texts, const core::ProxyFailure& failure);
 // How a connection failure is shown.
 FailurePresentation describeConnectionFailure(const i18n::TextTree& texts,
                                               const core::ConnectionFailure& failure);

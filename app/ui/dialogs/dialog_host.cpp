@@ -42,6 +42,15 @@ void DialogHost::barrierClicked(int id) {
     if (dialog.id == id && !dialog.nonDismissible) return close(id);
 }
 
+void DialogHost::reportAction(int id, const QString& action) {
+  for (const auto& dialog : open_) {
+    if (dialog.id != id) continue;
+    // A copy: the action may close the dialog.
+    if (auto onAction = dialog.content.onAction) onAction(action);
+    return;
+  }
+}
+
 std::vector<int> DialogHost::openIds() const {
   std::vector<int> ids;
   ids.reserve(open_.size());

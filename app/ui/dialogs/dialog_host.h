@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,10 +17,12 @@
 namespace vesk::ui {
 
 // What a dialog shows: one of the dialog bodies of the interface by name ("FailureDialog",
-// "MessageDialog", "OptionSheet", "PreferenceValueDialog") and the values it is given.
+// "MessageDialog", "OptionSheet", "PreferenceValueDialog") and the values it is given, and what
+// runs when the body reports an action that does not close it (the value dialog's "reset").
 struct DialogContent {
   QString body;
   QVariantMap properties;
+  std::function<void(const QString& action)> onAction;
 };
 
 // The dialogs open on the root navigator, as a model the root view draws (several may stack).
@@ -48,6 +51,8 @@ class DialogHost : public QAbstractListModel {
   Q_INVOKABLE void close(int id, const QVariant& result = {});
   // A click outside dialog `id`: closes it unless it is non-dismissible.
   Q_INVOKABLE void barrierClicked(int id);
+  // Called by the dialog frame: the body of dialog `id` reported `action`.
+  Q_INVOKABLE void reportAction(int id, const QString& action);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -8,11 +8,6 @@
 
 namespace vesk::ui {
 
-DelayClass delayClassOf(int latency, bool isGroup) {
-  if (isGroup || latency < 1) return DelayClass::untested;
-  return latency < kLatencyCap ? DelayClass::measured : DelayClass::failed;
-}
-
 LatencyPresentation presentLatency(int latency, const i18n::AppTexts& texts) {
   const auto& delay = texts.pages().proxies().delay();
   if (latency <= 0) return {delay.measuring(), delay.testing(), QStringLiteral("textMuted")};

@@ -6,14 +6,8 @@
 #include <QString>
 
 #include "i18n/app_texts.h"
-#include "records/enum_names.h"
 
 namespace vesk::ui {
-
-VESK_ENUM(DelayClass, measured, untested, failed)
-
-// Untested for a group or a latency below 1 ms; failed from 65,000 ms on.
-DelayClass delayClassOf(int latency, bool isGroup);
 
 // How the latency of the active location is shown.
 struct LatencyPresentation {

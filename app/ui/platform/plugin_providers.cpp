@@ -38,4 +38,10 @@ foundation::Provider<plugins::Tray*> trayPluginProvider("trayPluginProvider",
                                                               ref, plugins::kTray);
                                                         });
 
+foundation::Provider<plugins::Share*> sharePluginProvider("sharePluginProvider",
+                                                          [](foundation::Ref& ref) {
+                                                            return requirePlugin<plugins::Share>(
+                                                                ref, plugins::kShare);
+                                                          });
+
 }  // namespace vesk::ui

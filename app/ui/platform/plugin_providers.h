@@ -3,6 +3,7 @@
 #include "providers/providers.h"
 #include "vesk/engine/vesk_engine.h"
 #include "vesk/plugins/display.h"
+#include "vesk/plugins/share.h"
 #include "vesk/plugins/tray.h"
 #include "vesk/plugins/window_manager.h"
 
@@ -15,5 +16,7 @@ extern foundation::Provider<VeskEngineRef> engineProvider;
 extern foundation::Provider<plugins::WindowManager*> windowManagerPluginProvider;
 extern foundation::Provider<plugins::Display*> displayPluginProvider;
 extern foundation::Provider<plugins::Tray*> trayPluginProvider;
+// The share service: the clipboard on the desktop.
+extern foundation::Provider<plugins::Share*> sharePluginProvider;
 
 }  // namespace vesk::ui

@@ -14,19 +14,23 @@ Item {
             required property string body
             required property var bodyProperties
             required property bool nonDismissible
+            required property int index
             anchors.fill: parent
             DialogFrame {
                 dialogId: entry.dialogId
-                nonDismissible: entry.nonDismissible
+                // A body may hold itself open for a while (an install under way).
+                nonDismissible: entry.nonDismissible || (loader.item !== null && loader.item.holdOpen === true)
                 host: overlayRoot.host
+                topmost: entry.index === overlayRoot.host.count - 1
                 Loader {
                     id: loader
                     width: parent ? parent.width : 400
                     source: "components/" + entry.body + ".qml"
                     onLoaded: {
                         for (const key in entry.bodyProperties) item[key] = entry.bodyProperties[key]
-                        item.done.connect((result) => overlayRoot.host.close(entry.dialogId, result))
+                        if (item.done) item.done.connect((result) => overlayRoot.host.close(entry.dialogId, result))
                         if (item.chosen) item.chosen.connect((value) => overlayRoot.host.close(entry.dialogId, value))
+                        if (item.resetRequested) item.resetRequested.connect(() => overlayRoot.host.reportAction(entry.dialogId, "reset"))
                     }
                 }
             }

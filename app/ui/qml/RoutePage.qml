@@ -12,7 +12,10 @@ Item {
     // The screens that stand, by route name; each takes the router.
     readonly property var screens: ({
         "home": "pages/HomeScreen.qml",
-        "notifications": "pages/NotificationsScreen.qml"
+        "notifications": "pages/NotificationsScreen.qml",
+        "proxies": "pages/LocationsPage.qml",
+        "settings": "pages/SettingsPage.qml",
+        "about": "pages/AboutPage.qml"
     })
     readonly property string screen: screens[page] !== undefined ? screens[page] : ""
     objectName: "page_" + (page === "" ? "empty" : page)

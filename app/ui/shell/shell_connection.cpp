@@ -1,38 +1,80 @@
 #include "ui/shell/shell_connection.h"
 
-#include "logging/logger.h"
+#include "async/error_text.h"
+#include "core/connection/proxy_failure.h"
+#include "core/outbounds/active_proxy_notifier.h"
+#include "core/state/connection_notifier.h"
 
 namespace vesk::ui {
 namespace {
 
-// Until the connection holder is wired in, the shell sees a connection that stays down.
-class DetachedConnection : public ShellConnection {
+// The tray's item and the quit sequence act on the connection state holder.
+class HolderConnection : public ShellConnection {
  public:
+  explicit HolderConnection(foundation::ProviderContainer& container) : container_(container) {}
   QCoro::Task<void> toggleConnection() override {
-    foundation::namedLogger("ShellConnection").warning("no connection holder, not toggling");
-    co_return;
+    co_await container_.notifier(core::connectionNotifierProvider)->toggleConnection();
   }
-  QCoro::Task<void> abortConnection() override { co_return; }
+  QCoro::Task<void> abortConnection() override {
+    co_await container_.notifier(core::connectionNotifierProvider)->abortConnection();
+  }
+
+ private:
+  foundation::ProviderContainer& container_;
 };
+
+ShellConnectionStatus shellStatusOf(const core::ConnectionStatus& status) {
+  struct Map {
+    ShellConnectionStatus operator()(const core::ConnectionDisconnected&) const {
+      return ShellConnectionStatus::disconnected;
+    }
+    ShellConnectionStatus operator()(const core::ConnectionConnecting&) const {
+      return ShellConnectionStatus::connecting;
+    }
+    ShellConnectionStatus operator()(const core::ConnectionConnected&) const {
+      return ShellConnectionStatus::connected;
+    }
+    ShellConnectionStatus operator()(const core::ConnectionDisconnecting&) const {
+      return ShellConnectionStatus::disconnecting;
+    }
+  };
+  return std::visit(Map{}, status);
+}
 
 }  // namespace
 
 foundation::Provider<std::shared_ptr<ShellConnection>> shellConnectionProvider(
-    "shellConnectionProvider", [](foundation::Ref&) -> std::shared_ptr<ShellConnection> {
-      return std::make_shared<DetachedConnection>();
+    "shellConnectionProvider", [](foundation::Ref& ref) -> std::shared_ptr<ShellConnection> {
+      return std::make_shared<HolderConnection>(ref.container());
     });
 
+// While the holder reloads, the status it held before stays shown.
 foundation::Provider<foundation::AsyncValue<ShellConnectionStatus>> shellConnectionStatusProvider(
-    "shellConnectionStatusProvider", [](foundation::Ref&) {
-      return foundation::AsyncValue<ShellConnectionStatus>::data(
-          ShellConnectionStatus::disconnected);
+    "shellConnectionStatusProvider", [](foundation::Ref& ref) {
+      using Value = foundation::AsyncValue<ShellConnectionStatus>;
+      const auto state = ref.watch(core::connectionNotifierProvider);
+      if (state.hasError()) return Value::failure(state.error());
+      if (!state.hasValue()) return Value::loading();
+      return Value::data(shellStatusOf(*state.valueOrNone()));
     });
 
 foundation::Provider<foundation::AsyncValue<TrafficFigures>> trafficFiguresProvider(
     "trafficFiguresProvider",
     [](foundation::Ref&) { return foundation::AsyncValue<TrafficFigures>::loading(); });
 
+// Not connected is no failure here: the latency is then 0.
 foundation::Provider<foundation::AsyncValue<int>> activeLatencyProvider(
-    "activeLatencyProvider", [](foundation::Ref&) { return foundation::AsyncValue<int>::data(0); });
+    "activeLatencyProvider", [](foundation::Ref& ref) {
+      using Value = foundation::AsyncValue<int>;
+      const auto state = ref.watch(core::activeProxyNotifierProvider);
+      if (state.hasError()) {
+        const auto* failure = foundation::exceptionAs<core::ProxyFailureException>(state.error());
+        if (failure && std::holds_alternative<core::ProxyServiceNotRunning>(failure->failure()))
+          return Value::data(0);
+        return Value::failure(state.error());
+      }
+      if (!state.hasValue()) return Value::loading();
+      return Value::data(state.valueOrNone()->urltestdelay());
+    });
 
 }  // namespace vesk::ui

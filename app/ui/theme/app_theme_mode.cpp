@@ -20,8 +20,10 @@ AppThemeMode ThemeModeNotifier::build() {
 }
 
 QCoro::Task<void> ThemeModeNotifier::changeThemeMode(AppThemeMode mode) {
+  // The palette changes at once; a store that cannot write leaves the choice for this run only.
+  setState(mode);
   auto store = foundation::openedPreferences(ref());
-  if (co_await store->setString(kThemeModeKey, foundation::enumName(mode))) setState(mode);
+  co_await store->setString(kThemeModeKey, foundation::enumName(mode));
 }
 
 foundation::NotifierProvider<ThemeModeNotifier> themePreferencesProvider(

@@ -11,6 +11,7 @@ VESK_ENUM(AppThemeMode, system, light, dark)
 class ThemeModeNotifier : public foundation::Notifier<AppThemeMode> {
  public:
   AppThemeMode build() override;
+  // Switches at once, then stores the choice; completes once the store has taken it.
   QCoro::Task<void> changeThemeMode(AppThemeMode mode);
 };
 extern foundation::NotifierProvider<ThemeModeNotifier> themePreferencesProvider;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -165,8 +166,11 @@ TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithTheErrorView) {
   // A folder where the core's log file must be emptied makes "logs repository" fail.
   QDir().mkpath(supportPath("box.log"));
   start();
-  const auto log = appLog();
-  // The step's error line and the hook's line are the last records, each with its error text.
+  // The step's error line and the hook's line are start-up's last records, each with its error
+  // text. (The window saves its state on its own, its preference writes finishing meanwhile.)
+  QStringList log;
+  for (const auto& line : appLog())
+    if (!line.startsWith("[D] PreferenceEntry<")) log << line;
   ASSERT_GE(log.size(), 4);
   EXPECT_EQ(log[log.size() - 4], "[E] bootstrap: [logs repository] error initializing");
   EXPECT_TRUE(log[log.size() - 3].startsWith("LogFailure.unexpected"));
@@ -183,6 +187,27 @@ TEST_F(StartupSequenceTest, FailingMandatoryStepEndsStartUpWithTheErrorView) {
   auto* text = view()->rootItem()->findChild<QQuickItem*>("startupErrorText");
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->property("text").toString().contains("Is a directory"));
+}
+
+TEST_F(StartupSequenceTest, InterfaceErrorsReachTheToolkitHookOnTheAppLogger) {
+  start();
+  QQmlComponent component(view()->qmlEngine());
+  component.setData("import QtQuick\nItem { Component.onCompleted: missingFunction() }",
+                    QUrl("qrc:/probe/Broken.qml"));
+  const std::unique_ptr<QObject> item(component.create());
+  ASSERT_NE(item, nullptr);
+  const auto log = appLog();
+  const auto reported = std::ranges::find_if(log, [](const QString& line) {
+    return line.startsWith("[E] app: interface toolkit error: qrc:/probe/Broken.qml:2: ") &&
+           line.contains("missingFunction");
+  });
+  ASSERT_NE(reported, log.end()) << log.join("\n").toStdString();
+  // The error's text and where it happened follow the line; Qt's warning output stays silent.
+  EXPECT_TRUE(std::ranges::any_of(
+      log, [](const QString& line) { return line == "qrc:/probe/Broken.qml:2"; }));
+  EXPECT_FALSE(std::ranges::any_of(log, [](const QString& line) {
+    return line.startsWith("[W] qt:") && line.contains("missingFunction");
+  }));
 }
 
 TEST_F(StartupSequenceTest, FailingOptionalStepIsLoggedAndStartUpGoesOn) {
@@ -252,8 +277,21 @@ TEST_F(StartupSequenceTest, TheAppUpdateReportsThroughTheRootView) {
   EXPECT_EQ(properties.value("message").toString(), "Vesk VPN is still on 1.6.3.");
   dialogs->close(dialogs->openIds().front());
   ASSERT_TRUE(spinUntil([&] { return closed; }));
-  // The update dialog comes with the screens: nothing is prompted before.
-  EXPECT_FALSE(view->showUpdateDialog);
+
+  // The update dialog on the same navigator, answering what it closes with.
+  ASSERT_TRUE(view->showUpdateDialog);
+  std::optional<std::optional<updates::AppUpdateChoice>> answer;
+  auto prompt = [&]() -> QCoro::Task<void> {
+    answer = co_await view->showUpdateDialog(
+        updates::AppUpdateManifest{.version = "1.7.0", .build = 10700});
+  };
+  auto prompting = prompt();
+  ASSERT_TRUE(spinUntil([&] { return dialogs->count() == 1; }));
+  EXPECT_EQ(dialogs->data(dialogs->index(0), ui::DialogHost::BodyRole).toString(),
+            "AppUpdateDialog");
+  dialogs->close(dialogs->openIds().front(), QStringLiteral("skip"));
+  ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, updates::AppUpdateChoice::skip);
 }
 
 }  // namespace

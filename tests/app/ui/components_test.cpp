@@ -141,6 +141,30 @@ TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
   EXPECT_EQ(iconOf("warn")->property("name").toString(), "warning");
 }
 
+// A code gives a badge with the code in capitals (a circle, or corners of 22 % of the size); no
+// code gives the globe.
+TEST(CountryFlagTest, CodeBadgeByShapeAndGlobeWithoutCode) {
+  QmlHarness harness;
+  harness.load(R"(
+    import QtQuick
+    import Vesk.Ui
+    Column {
+      CountryFlag { objectName: "round"; countryCode: "de"; size: 32 }
+      CountryFlag { objectName: "square"; countryCode: "NL"; size: 28; circle: false }
+      CountryFlag { objectName: "none"; countryCode: " "; size: 32 }
+    })");
+  auto partOf = [&](const char* flag, const char* part) {
+    return harness.find(flag)->findChild<QQuickItem*>(part);
+  };
+  EXPECT_EQ(partOf("round", "countryFlagCode")->property("text").toString(), "DE");
+  EXPECT_DOUBLE_EQ(partOf("round", "countryFlagBadge")->property("radius").toDouble(), 16);
+  EXPECT_FALSE(partOf("round", "countryFlagGlobe")->isVisible());
+  EXPECT_DOUBLE_EQ(harness.find("square")->width(), 28);
+  EXPECT_NEAR(partOf("square", "countryFlagBadge")->property("radius").toDouble(), 6.16, 1e-9);
+  EXPECT_FALSE(partOf("none", "countryFlagBadge")->isVisible());
+  EXPECT_TRUE(partOf("none", "countryFlagGlobe")->isVisible());
+}
+
 TEST(NavigationSidebarTest, WidthAndBorderSideFollowTheDirection) {
   QmlHarness harness;
   harness.load(R"(

@@ -5,6 +5,7 @@
 #include "event_loop.h"
 #include "i18n/translations.h"
 #include "ui/home/home_layout.h"
+#include "ui/home/location_card_model.h"
 #include "ui/home/location_texts.h"
 #include "ui/home/orb_state.h"
 #include "ui/notifications/notice_content.h"
@@ -164,12 +165,54 @@ INSTANTIATE_TEST_SUITE_P(
                       LatencyCase{64999, "64999 ms", "Latency: 64999 ms", "danger"},
                       LatencyCase{65000, "No response", "Latency test timed out", "danger"}));
 
-TEST(DelayClassTest, GroupsAndUnmeasuredAreUntested) {
-  EXPECT_EQ(delayClassOf(45, true), DelayClass::untested);
-  EXPECT_EQ(delayClassOf(0, false), DelayClass::untested);
-  EXPECT_EQ(delayClassOf(1, false), DelayClass::measured);
-  EXPECT_EQ(delayClassOf(64999, false), DelayClass::measured);
-  EXPECT_EQ(delayClassOf(65000, false), DelayClass::failed);
+ncore::OutboundInfo outboundOf(const std::string& type, const std::string& tag, int delay,
+                               bool group = false) {
+  ncore::OutboundInfo outbound;
+  outbound.set_type(type);
+  outbound.set_tag(tag);
+  outbound.set_tagdisplay(tag);
+  outbound.set_urltestdelay(delay);
+  outbound.set_isgroup(group);
+  return outbound;
+}
+
+TEST(LocationCardTest, TheLocationInUseWithItsFlagAndLatency) {
+  const auto content = activeLocationContent(
+      outboundOf("vless", "EXIT-Frankfurt \U0001F1E9\U0001F1EA", 45), english());
+  EXPECT_TRUE(content.live);
+  EXPECT_EQ(content.title, "Frankfurt");
+  EXPECT_EQ(content.subtitle, "");
+  EXPECT_EQ(content.countryCode, "DE");
+  EXPECT_EQ(content.latency.text, "45 ms");
+  EXPECT_EQ(content.latency.colorRole, "textSecondary");
+  EXPECT_EQ(content.accessibleName, "Current location: Frankfurt");
+  // The fastest-server group: its mode is its label, so no subtitle; not measured yet.
+  const auto fastest = activeLocationContent(outboundOf("urltest", "lowest", 0, true), english());
+  EXPECT_EQ(fastest.title, "Fastest server");
+  EXPECT_EQ(fastest.subtitle, "");
+  EXPECT_EQ(fastest.latency.text, "Measuring…");
+}
+
+TEST(LocationCardTest, ThePlaceholderShowsThePickOrTheInvitation) {
+  const auto none = placeholderLocationContent(std::nullopt, english());
+  EXPECT_FALSE(none.live);
+  EXPECT_EQ(none.title, "Select location");
+  EXPECT_EQ(none.subtitle, "Tap to choose a location");
+  EXPECT_EQ(none.countryCode, "");
+  EXPECT_EQ(none.accessibleName, "Select location: Tap to choose a location");
+  const auto fastest = placeholderLocationContent(
+      profiles::SelectedLocation{.label = "Fastest server", .mode = profiles::ExitMode::fastest},
+      english());
+  EXPECT_EQ(fastest.subtitle, "");
+  EXPECT_EQ(fastest.accessibleName, "Fastest server");
+  const auto rotating = placeholderLocationContent(
+      profiles::SelectedLocation{
+          .label = "Paris, FR", .countryCode = "FR", .mode = profiles::ExitMode::rotate},
+      english());
+  EXPECT_EQ(rotating.title, "Paris, FR");
+  EXPECT_EQ(rotating.subtitle, "Auto rotate");
+  EXPECT_EQ(rotating.countryCode, "FR");
+  EXPECT_EQ(rotating.accessibleName, "Paris, FR: Auto rotate");
 }
 
 struct AmountCase {

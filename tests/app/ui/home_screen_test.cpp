@@ -30,11 +30,12 @@ inline foundation::NotifierProvider<testing::Settable<bool>> testActiveProfilePr
 // a folder of its own; the connection is the fixture's, which the test sets.
 class HomeScreenTest : public ::testing::Test {
  protected:
-  HomeScreenTest()
+  explicit HomeScreenTest(
+      const QByteArray& preferences = R"({"preferences_version":7,"theme_mode":"dark"})")
       : db_(std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
             .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
                          .supportDirectory = [dir = dir_.path()] { return dir; }}})),
-        shell(R"({"preferences_version":7,"theme_mode":"dark"})",
+        shell(preferences,
               {foundation::dbProvider.overrideWithValue(db_),
                account::accountStateNotifierProvider.overrideWith(
                    [] { return std::make_shared<SetVerdict>(); }),
@@ -224,6 +225,39 @@ TEST_F(HomeScreenTest, OnTheMobileLayoutDownAtTheEdgeMovesTheFocusToTheBar) {
   QTest::keyClick(&shell.window(), Qt::Key_Down);
   ASSERT_TRUE(
       spinUntil([&] { return within(shell.window().activeFocusItem(), "navigationScope"); }));
+}
+
+class RightToLeftHomeScreenTest : public HomeScreenTest {
+ protected:
+  RightToLeftHomeScreenTest()
+      : HomeScreenTest(R"({"preferences_version":7,"theme_mode":"dark","locale":"fa"})") {}
+};
+
+TEST_F(RightToLeftHomeScreenTest, TheMobileTopBarPutsTheWordmarkRightAndTheBellLeft) {
+  open(400);
+  auto* wordmark = visible("mobileWordmark");
+  auto* bell = visible("mobileBell");
+  ASSERT_NE(wordmark, nullptr);
+  ASSERT_NE(bell, nullptr);
+  const auto mark = wordmark->mapRectToScene(wordmark->boundingRect());
+  const auto ring = bell->mapRectToScene(bell->boundingRect());
+  EXPECT_DOUBLE_EQ(mark.right(), 400 - 16);
+  EXPECT_DOUBLE_EQ(ring.left(), 8);
+  EXPECT_FALSE(mark.intersects(ring));
+}
+
+TEST_F(RightToLeftHomeScreenTest, TheSidebarFootStartsAtTheRightWithTheDotBeforeTheLabel) {
+  open(1000);
+  auto* dot = visible("statusDot");
+  auto* label = visible("statusLabel");
+  auto* footer = visible("statusFooter");
+  ASSERT_NE(dot, nullptr);
+  ASSERT_NE(label, nullptr);
+  const auto dotBox = dot->mapRectToScene(dot->boundingRect());
+  const auto labelBox = label->mapRectToScene(label->boundingRect());
+  const auto footBox = footer->mapRectToScene(footer->boundingRect());
+  EXPECT_GT(dotBox.left(), labelBox.right());
+  EXPECT_DOUBLE_EQ(dotBox.right(), footBox.right() - 8);
 }
 
 }  // namespace

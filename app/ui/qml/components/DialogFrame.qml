@@ -9,6 +9,8 @@ Popup {
     property int dialogId: 0
     property bool nonDismissible: false
     property DialogHost host: null
+    // Only the dialog on top answers Escape.
+    property bool topmost: true
     default property alias body: content.data
     readonly property real maxHeight: parent ? parent.height - 48 : 600
 
@@ -36,6 +38,12 @@ Popup {
     }
     // Closed from outside (a click on the barrier, Escape): the dialog ends without a result.
     onClosed: if (host) host.close(dialogId)
+    // Escape without taking the keyboard from the dialog's own fields.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: frame.topmost && !frame.nonDismissible
+        onActivated: frame.close()
+    }
     contentItem: Flickable {
         objectName: "dialogScroll"
         contentHeight: content.childrenRect.height

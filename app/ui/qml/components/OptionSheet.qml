@@ -25,6 +25,7 @@ Column {
         model: sheet.options
         OptionRow {
             required property var modelData
+            objectName: "optionRow"
             width: sheet.width
             label: modelData.label
             selected: modelData.value === sheet.selected

@@ -24,12 +24,12 @@ CardSurface {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         spacing: 12
-        Icon {
+        CountryFlag {
             objectName: "locationLeading"
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
-            name: "globe"
-            color: Theme.palette.textSecondary
+            size: 32
+            countryCode: card.countryCode
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -8,9 +8,12 @@ Item {
     objectName: "mobileTopBar"
     height: 56
 
+    // The wordmark turns its own mirroring off (its words keep their order), so the side is the
+    // bar's.
     Wordmark {
+        objectName: "mobileWordmark"
         anchors.verticalCenter: parent.verticalCenter
-        x: LayoutMirroring.enabled ? parent.width - width - 16 : 16
+        x: bar.LayoutMirroring.enabled ? parent.width - width - 16 : 16
         logoSize: 28
         firstWordSize: 20
         secondWordSize: 12
@@ -20,6 +23,6 @@ Item {
         objectName: "mobileBell"
         router: bar.router
         anchors.verticalCenter: parent.verticalCenter
-        x: LayoutMirroring.enabled ? 8 : parent.width - width - 8
+        x: bar.LayoutMirroring.enabled ? 8 : parent.width - width - 8
     }
 }

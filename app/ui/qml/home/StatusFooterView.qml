@@ -39,9 +39,10 @@ Item {
         spacing: 0
         Rectangle { width: parent.width; height: 1; color: Theme.palette.border }
         Item { width: 1; height: 12 }
+        // Rows start at the start of the line: mirroring moves the anchor and the order.
         Row {
+            anchors.left: parent.left
             spacing: 8
-            layoutDirection: LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
             Rectangle {
                 objectName: "statusDot"
                 anchors.verticalCenter: parent.verticalCenter
@@ -62,8 +63,8 @@ Item {
             id: rates
             objectName: "statusRates"
             visible: footer.uploadRate !== "" && footer.downloadRate !== ""
+            anchors.left: parent.left
             spacing: 4
-            layoutDirection: LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
             Icon { width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter; name: "arrowUp"; color: Theme.palette.textSecondary }
             VText { objectName: "uploadRate"; text: footer.uploadRate; font: Theme.bodySmall; color: Theme.palette.textSecondary }
             Item { width: 8; height: 1 }
@@ -76,7 +77,8 @@ Item {
             objectName: "totalTraffic"
             visible: footer.totalTraffic !== ""
             width: parent.width
-            text: footer.totalLabel + " " + footer.totalTraffic
+            // The amount keeps its own left-to-right order inside a right-to-left label.
+            text: footer.totalLabel + " \u2066" + footer.totalTraffic + "\u2069"
             font: Theme.bodySmall
             color: Theme.palette.textSecondary
             elide: Text.ElideRight

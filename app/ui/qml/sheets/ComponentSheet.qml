@@ -91,6 +91,20 @@ PageScaffold {
             BusyMessage { width: parent.width; message: "Checking your subscription…"; detail: "A detail line" }
             RenewOnWebsiteBlock { width: parent.width }
             CheckAgainBlock { width: parent.width; showResult: true; resultText: "Still expired." }
+            SectionLabel { width: parent.width; text: "Locations" }
+            Row {
+                spacing: 12
+                CountryFlag { countryCode: "de" }
+                CountryFlag { countryCode: "JP" }
+                CountryFlag { countryCode: "us"; circle: false; size: 28 }
+                CountryFlag { countryCode: "" }
+            }
+            LocalRoutingBanner {
+                title: "Vesk VPN can't reach the internet"
+                body: "IP routing is turned on for Ethernet 2, so Windows sends Vesk VPN's own connections back into the tunnel and nothing gets through."
+                howToFixLabel: "How to fix"
+                dismissLabel: "Dismiss"
+            }
             SectionLabel { width: parent.width; text: "Navigation" }
             Row {
                 spacing: 16

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +11,7 @@
 
 #include "captured_log.h"
 #include "event_loop.h"
+#include "file_size_limit.h"
 #include "preferences/preferences_migration.h"
 
 namespace vesk::foundation {
@@ -15,6 +19,7 @@ namespace {
 
 using testing::await;
 using testing::CapturedLog;
+using testing::FileSizeLimit;
 using Json = nlohmann::json;
 
 // The old texts of DNS strategies as the core bridge normalises them.
@@ -95,6 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"preferences_version", 9}, {"mixed-port", 1}}},
         MigrationCase{"a key of the wrong type clears everything",
                       {{"service-mode", true}, {"locale", "fa"}},
+                      Json::object()},
+        // Once these made start-up count up from the stored version for good.
+        MigrationCase{
+            "the lowest version names no step and clears everything",
+            {{"preferences_version", std::numeric_limits<std::int64_t>::min()}, {"locale", "fa"}},
+            Json::object()},
+        MigrationCase{"a version far below zero names no step and clears everything",
+                      {{"preferences_version", -10'000'000'000}, {"silent_start", true}},
+                      Json::object()},
+        MigrationCase{"a version just below zero names no step and clears everything",
+                      {{"preferences_version", -1}, {"service-mode", "vpn"}},
                       Json::object()}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -156,6 +172,45 @@ TEST_F(MigrationLogTest, AFailedStepLogsAndClearsTheStore) {
             std::vector<std::string>{"bootstrap: preferences migration failed"});
   EXPECT_EQ(log.lines(LogLevel::info), std::vector<std::string>{"bootstrap: clearing preferences"});
   EXPECT_TRUE(store->keys().empty());
+}
+
+TEST_F(MigrationLogTest, ANegativeVersionFailsAtOnce) {
+  auto store = storeWith({{"preferences_version", -9}, {"locale", "fa"}});
+  EXPECT_THROW(await(PreferencesMigration(store, normalize).migratePreferences()),
+               PreferenceMigrationError);
+  EXPECT_EQ(log.lines(LogLevel::debug),
+            std::vector<std::string>{"PreferencesMigration: migrating from v[-9] to v[7]"});
+  EXPECT_EQ(store->getString("locale"), "fa");
+}
+
+// A layout-1 store the disk has no room to rewrite: the migration fails with the write's error
+// and clears nothing, and the next start, with room again, migrates it.
+TEST_F(MigrationLogTest, AWriteThatFailsLeavesTheFileForTheNextStart) {
+  Json layoutOne = {{"preferences_version", 1}, {"warp-license-key", "k"}, {"locale", "fa"}};
+  for (int i = 0; i < 500; ++i) layoutOne["note-" + std::to_string(i)] = std::string(60, 'x');
+  auto store = storeWith(layoutOne);
+  const auto path = store->path();
+  const auto before = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  {
+    const FileSizeLimit limit(static_cast<rlim_t>(before.size() / 2));
+    EXPECT_THROW(await(runPreferencesMigration(store, normalize)), PreferenceWriteError);
+  }
+  EXPECT_EQ(log.lines(LogLevel::error),
+            std::vector<std::string>{"bootstrap: preferences migration failed"});
+  EXPECT_TRUE(log.lines(LogLevel::info).empty());
+  EXPECT_EQ(storeJson(path), layoutOne);
+  EXPECT_EQ(store->getInt("preferences_version"), 1);
+  EXPECT_EQ(store->getString("warp-license-key"), "k");
+
+  auto next = SharedPreferences::open(path);
+  await(runPreferencesMigration(next, normalize));
+  Json migrated = layoutOne;
+  migrated.erase("warp-license-key");
+  migrated["preferences_version"] = 7;
+  EXPECT_EQ(storeJson(path), migrated);
 }
 
 TEST_F(MigrationLogTest, AnInterruptedMigrationResumesAtTheFirstUnfinishedStep) {

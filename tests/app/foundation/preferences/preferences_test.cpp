@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +8,7 @@
 #include "captured_log.h"
 #include "directories/app_directories.h"
 #include "event_loop.h"
+#include "file_size_limit.h"
 #include "preferences/preferences_providers.h"
 
 namespace vesk::foundation {
@@ -18,6 +16,7 @@ namespace {
 
 using testing::await;
 using testing::CapturedLog;
+using testing::FileSizeLimit;
 
 QByteArray readFile(const QString& path) {
   QFile file(path);
@@ -72,31 +71,120 @@ TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWholeAndTheValueUnchanged) {
   auto store = SharedPreferences::open(path());
   ASSERT_TRUE(await(store->setString("locale", "en")));
   const auto before = readFile(path());
-  // A file-size limit below the new content makes the write fail midway, even for root.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 8;
-  setrlimit(RLIMIT_FSIZE, &tiny);
-  const bool written = await(store->setString("locale", "a much longer value"));
-  setrlimit(RLIMIT_FSIZE, &saved);
+  bool written = true;
+  {
+    // A file-size limit below the new content makes the write fail midway.
+    const FileSizeLimit limit(8);
+    written = await(store->setString("locale", "a much longer value"));
+  }
   EXPECT_FALSE(written);
   EXPECT_EQ(store->getString("locale"), "en");
   EXPECT_EQ(readFile(path()), before);
+  EXPECT_FALSE(store->lastWriteError().isEmpty());
 }
 
-// Runs `body` while no file may grow past one byte, so every write of the store fails midway.
-template <class Body>
-void withWritesFailing(Body body) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 1;
-  setrlimit(RLIMIT_FSIZE, &tiny);
-  body();
-  setrlimit(RLIMIT_FSIZE, &saved);
+TEST_F(PreferencesTest, ChangesAnswerOnceWrittenOffTheUiThreadAndInTheirOrder) {
+  auto store = SharedPreferences::open(path());
+  std::vector<QCoro::Task<bool>> writes;
+  for (int i = 0; i < 200; ++i) {
+    writes.push_back(store->setInt("count", i));
+    // Memory has the value at once; the file is written elsewhere, so the call returns first.
+    EXPECT_EQ(store->getInt("count"), i);
+  }
+  EXPECT_FALSE(writes.back().isReady());
+  for (auto& write : writes) EXPECT_TRUE(await(std::move(write)));
+  EXPECT_EQ(readFile(path()), R"({"count":199})");
+  EXPECT_EQ(SharedPreferences::open(path())->getInt("count"), 199);
+}
+
+TEST_F(PreferencesTest, FailedChangesAreUndoneInMemoryAsTheFileHasThem) {
+  auto store = SharedPreferences::open(path());
+  ASSERT_TRUE(await(store->setInt("mtu", 1400)));
+  ASSERT_TRUE(await(store->setString("locale", "en")));
+  const auto before = readFile(path());
+  {
+    const FileSizeLimit limit(4);
+    // Two changes of one key in flight: the first failing hands its undo to the second.
+    auto first = store->setInt("mtu", 1500);
+    auto second = store->setInt("mtu", 9000);
+    auto removal = store->remove("locale");
+    auto added = store->setBool("silent_start", true);
+    EXPECT_EQ(store->getInt("mtu"), 9000);
+    EXPECT_FALSE(store->containsKey("locale"));
+    EXPECT_FALSE(await(std::move(first)));
+    EXPECT_FALSE(await(std::move(second)));
+    EXPECT_FALSE(await(std::move(removal)));
+    EXPECT_FALSE(await(std::move(added)));
+  }
+  EXPECT_EQ(store->getInt("mtu"), 1400);
+  EXPECT_EQ(store->getString("locale"), "en");
+  EXPECT_FALSE(store->containsKey("silent_start"));
+  EXPECT_EQ(readFile(path()), before);
+  // The next write holds only what memory holds.
+  ASSERT_TRUE(await(store->setInt("mtu", 1280)));
+  EXPECT_EQ(readFile(path()), R"({"locale":"en","mtu":1280})");
+}
+
+TEST_F(PreferencesTest, AClearThatCannotBeWrittenStillClearsMemory) {
+  auto store = SharedPreferences::open(path());
+  ASSERT_TRUE(await(store->setString("locale", "en")));
+  ASSERT_TRUE(await(store->setBool("silent_start", true)));
+  const auto before = readFile(path());
+  {
+    const FileSizeLimit limit(1);
+    EXPECT_FALSE(await(store->clear()));
+  }
+  EXPECT_TRUE(store->keys().empty());
+  EXPECT_EQ(readFile(path()), before);
+  // What is written next follows the clear.
+  ASSERT_TRUE(await(store->setInt("preferences_version", 7)));
+  EXPECT_EQ(readFile(path()), R"({"preferences_version":7})");
+}
+
+TEST_F(PreferencesTest, EachWriteHasATemporaryFileOfItsOwn) {
+  // Another writer's temporary file under the name every writer once shared, and leftovers of
+  // killed writes: an old one goes with the first write, a fresh one may still be in use.
+  QDir().mkpath(path() + ".tmp");
+  writeFile(path() + ".5c1d2e.tmp", "{\"old\":");
+  writeFile(path() + ".77aa01.tmp", "{\"fresh\":");
+  {
+    QFile old(path() + ".5c1d2e.tmp");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                                QFileDevice::FileModificationTime));
+  }
+  auto store = SharedPreferences::open(path());
+  EXPECT_TRUE(await(store->setString("locale", "fa")));
+  EXPECT_EQ(readFile(path()), R"({"locale":"fa"})");
+  EXPECT_FALSE(QFile::exists(path() + ".5c1d2e.tmp"));
+  EXPECT_TRUE(QFile::exists(path() + ".77aa01.tmp"));
+  EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files),
+            QStringList{kPreferencesFileName + QString(".77aa01.tmp")});
+}
+
+TEST_F(PreferencesTest, ANestedOrOddFileIsDamagedAndReadInLinearTime) {
+  // Nesting a million deep is refused where it opens, without recursion.
+  const std::string deep =
+      R"({"a":)" + std::string(1'000'000, '[') + "1" + std::string(1'000'000, ']') + "}";
+  const std::vector<std::string> damaged{
+      deep,           R"({"a":{"b":1}})", R"({"a":[1]})", R"({"a":null})",
+      R"([{"a":1}])", R"("text")",        R"({"a":1} x)", R"({"a":)",
+  };
+  for (const auto& text : damaged) {
+    EXPECT_THROW(parsePreferenceFile(text), PreferenceFileError) << text.substr(0, 40);
+  }
+  writeFile(path(), QByteArray::fromStdString(deep));
+  auto c = container();
+  auto store = await(c->future(sharedPreferencesProvider));
+  EXPECT_TRUE(store->keys().empty());
+  EXPECT_EQ(log.lines(LogLevel::error),
+            std::vector<std::string>{"preferences: error initializing preferences"});
+  // Whole numbers past 64 bits are kept as numbers; a key given twice keeps its last value.
+  const auto values =
+      parsePreferenceFile(R"({"big":18446744073709551616,"k":"a","k":"b","l":["x","y"]})");
+  EXPECT_EQ(values.at("big"), PreferenceValue(18446744073709551616.0));
+  EXPECT_EQ(values.at("k"), PreferenceValue(std::string("b")));
+  EXPECT_EQ(values.at("l"), PreferenceValue(std::vector<std::string>{"x", "y"}));
 }
 
 TEST_F(PreferencesTest, AChangeToTheValueHeldWritesNothing) {
@@ -110,29 +198,6 @@ TEST_F(PreferencesTest, AChangeToTheValueHeldWritesNothing) {
   EXPECT_EQ(readFile(path()), "{\"locale\":\"en\"}");
 }
 
-TEST_F(PreferencesTest, AfterFailedChangesTheStoreHoldsWhatTheFileHolds) {
-  auto store = SharedPreferences::open(path());
-  ASSERT_TRUE(await(store->setString("locale", "en")));
-  ASSERT_TRUE(await(store->setInt("mtu", 9000)));
-  const auto before = readFile(path());
-  std::vector<bool> answers;
-  withWritesFailing([&] {
-    answers.push_back(await(store->setString("locale", "a much longer value")));
-    answers.push_back(await(store->setInt("mtu", 1400)));
-    answers.push_back(await(store->remove("mtu")));
-    answers.push_back(await(store->clear()));
-  });
-  EXPECT_EQ(answers, std::vector<bool>(4, false));
-  EXPECT_EQ(readFile(path()), before);
-  EXPECT_EQ(store->getString("locale"), "en");
-  EXPECT_EQ(store->getInt("mtu"), 9000);
-  // A later write carries none of the failed values.
-  ASSERT_TRUE(await(store->setBool("silent_start", true)));
-  auto again = SharedPreferences::open(path());
-  EXPECT_EQ(again->getString("locale"), "en");
-  EXPECT_EQ(again->getInt("mtu"), 9000);
-}
-
 TEST_F(PreferencesTest, WrongTypeReadsAsTheDefaultWithOneWarningPerRead) {
   auto store = SharedPreferences::open(path());
   await(store->setString("mtu", "large"));
@@ -142,6 +207,28 @@ TEST_F(PreferencesTest, WrongTypeReadsAsTheDefaultWithOneWarningPerRead) {
   const auto warnings = log.lines(LogLevel::warning);
   ASSERT_EQ(warnings.size(), 2);
   EXPECT_EQ(warnings[0].rfind("PreferenceEntry<int, int>: error getting preference[mtu]: ", 0), 0);
+}
+
+TEST_F(PreferencesTest, AnIntegerOutsideItsTypeIsAWrongType) {
+  auto store = SharedPreferences::open(path());
+  PreferenceEntry<int> entry{.store = store, .key = "mtu", .defaultValue = 9000};
+  for (const std::int64_t stored :
+       {std::int64_t{4294968696}, std::int64_t{2147483648}, std::int64_t{-2147483649},
+        std::int64_t{-9223372036854775807}}) {
+    log.clear();
+    ASSERT_TRUE(await(store->setInt("mtu", stored)));
+    EXPECT_EQ(readPreference(entry), 9000) << stored;
+    const auto warnings = log.lines(LogLevel::warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0],
+              "PreferenceEntry<int, int>: error getting preference[mtu]: the stored int " +
+                  std::to_string(stored) + " does not fit type 'int'");
+  }
+  ASSERT_TRUE(await(store->setInt("mtu", 2147483647)));
+  EXPECT_EQ(readPreference(entry), 2147483647);
+  PreferenceEntry<std::int64_t> wide{.store = store, .key = "size", .defaultValue = 0};
+  ASSERT_TRUE(await(store->setInt("size", 4294968696)));
+  EXPECT_EQ(readPreference(wide), 4294968696);
 }
 
 TEST_F(PreferencesTest, TextListsAreJoinedWithSemicolons) {

@@ -120,6 +120,21 @@ TEST(FailurePresentationTest, ConnectionFailuresByVariant) {
             presented("errors.connectivity.unexpected", "core gone", "Unexpected failure"));
   EXPECT_EQ(describeConnectionFailure(english(), core::ConnectionInvalidConfig{.message = "m"}),
             presented("errors.tunnel.invalidConfig", "m", "Invalid configuration"));
+  // The connection state's error carries its failure and is presented as the failure itself.
+  EXPECT_EQ(presentFailure(english(), std::make_exception_ptr(core::ConnectionFailureException(
+                                          core::ConnectionInvalidConfig{.message = "m"}))),
+            presented("errors.tunnel.invalidConfig", "m", "Invalid configuration"));
+}
+
+TEST(FailurePresentationTest, ProxyFailuresByVariantAlsoWhenCarriedAsErrors) {
+  EXPECT_EQ(presentFailure(english(), core::ProxyFailure(core::ProxyServiceNotRunning{})),
+            presented("errors.tunnel.serviceNotRunning", {}, "Service is not running"));
+  // The unexpected variant never shows its inner error.
+  const auto unexpected =
+      presentFailure(english(), std::make_exception_ptr(core::ProxyFailureException(
+                                    core::ProxyUnexpected{.error = "deadline exceeded"})));
+  EXPECT_EQ(unexpected.titleKey, "errors.unexpected");
+  EXPECT_EQ(unexpected.message, std::nullopt);
 }
 
 }  // namespace

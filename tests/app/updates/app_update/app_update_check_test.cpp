@@ -35,7 +35,8 @@ AppUpdateCheckResult check(CheckerFixture& fixture, bool force = false) {
 std::chrono::milliseconds tick(CheckerFixture& fixture) {
   const auto delay = await(fixture.checker()->runUpdateCheckTick());
   EXPECT_TRUE(delay);
-  spinFor(20ms);  // a prompt starts without being waited for
+  // A prompt starts without being waited for.
+  fixture.settle();
   return delay.value_or(0ms);
 }
 

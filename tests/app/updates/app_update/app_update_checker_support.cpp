@@ -49,12 +49,31 @@ CheckerFixture::CheckerFixture(const nlohmann::ordered_json& appUpdate, std::str
 }
 
 CheckerFixture::~CheckerFixture() {
+  settle();
   alive_.close();
   container_.reset();
   vesk::testing::spinFor(20ms);
 }
 
+void CheckerFixture::settle() {
+  // Quiet for 20 ms and for several turns of the event loop: a loaded machine may let 20 ms pass
+  // within one turn, before what is waiting has even begun.
+  auto quietSince = std::chrono::steady_clock::now();
+  int quietTurns = 0;
+  const auto deadline = quietSince + 5s;
+  while ((std::chrono::steady_clock::now() - quietSince < 20ms || quietTurns < 10) &&
+         std::chrono::steady_clock::now() < deadline) {
+    vesk::testing::spinFor(1ms);
+    ++quietTurns;
+    if (store_->writing()) {
+      quietSince = std::chrono::steady_clock::now();
+      quietTurns = 0;
+    }
+  }
+}
+
 void CheckerFixture::restart(std::string buildNumber, std::vector<std::string> launchArgs) {
+  settle();
   alive_.close();
   container_.reset();
   states.clear();

@@ -71,6 +71,9 @@ class CheckerFixture {
   const AppUpdateState& state();
   foundation::ProviderContainer& container() { return *container_; }
   foundation::SharedPreferences& store() { return *store_; }
+  // Lets what runs unawaited (a prompt, the start-up report) finish: its preference writes go to
+  // the file one after the other, so it is over once the store has stayed quiet for a while.
+  void settle();
   standin::StandinServer& server() { return *server_; }
   QString updates() const { return dir_.filePath("program/updates"); }
   // The offer's requests the content host saw.

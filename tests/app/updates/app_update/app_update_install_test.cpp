@@ -67,6 +67,9 @@ class AppUpdateInstallTest : public ::testing::Test {
     fixture->connect(connected);
     const auto result = await(fixture->checker()->checkForUpdate(true));
     EXPECT_TRUE(result && result->offer);
+    // The scheduled check's prompt is over before the test goes on, so that a dialog the test
+    // closes is its own.
+    fixture->settle();
     return fixture;
   }
   // Starts the install without waiting for it.
@@ -128,7 +131,7 @@ TEST_F(AppUpdateInstallTest, DownloadsChecksDisconnectsStartsTheInstallerAndQuit
 
   // The installer got exactly its switches, and started the app again to reconnect.
   const QString installLog = fixture->updates() + "/install.log";
-  ASSERT_TRUE(spinUntil([&] { return QFile::exists(relaunch_ + ".args"); }));
+  ASSERT_TRUE(spinUntil([&] { return !linesOf(relaunch_ + ".args").isEmpty(); }));
   EXPECT_EQ(linesOf(installLog).mid(1, 6),
             (QStringList{"/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/VESKUPDATE=1",
                          "/VESKRECONNECT=true", "/LOG=" + installLog}));
@@ -142,7 +145,7 @@ TEST_F(AppUpdateInstallTest, DownloadsChecksDisconnectsStartsTheInstallerAndQuit
 TEST_F(AppUpdateInstallTest, WithoutAConnectionTheInstallerIsToldNotToReconnect) {
   auto fixture = offered(installerScenario(), false);
   installAndWait(*fixture);
-  ASSERT_TRUE(spinUntil([&] { return QFile::exists(relaunch_ + ".args"); }));
+  ASSERT_TRUE(spinUntil([&] { return !linesOf(relaunch_ + ".args").isEmpty(); }));
   EXPECT_TRUE(linesOf(fixture->updates() + "/install.log").contains("/VESKRECONNECT=false"));
   EXPECT_EQ(linesOf(relaunch_ + ".args"), (QStringList{"--updated"}));
 }
@@ -265,6 +268,8 @@ TEST_F(AppUpdateInstallTest, ADisconnectThatDoesNotEndInTimeIsLoggedAndTheInstal
       log.has("app_update", "app update: disconnecting before the install failed (TimeoutError)"));
   EXPECT_TRUE(log.contains("app update: installer started for 1.7.0 (10700); exiting"));
   EXPECT_EQ(fixture->view.quits, 1);
+  // The disconnect goes on past its limit; it ends while the fixture is still there.
+  ASSERT_TRUE(spinUntil([&] { return !fixture->connection->up; }));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(InstallerLaunchTest, TheInstallerGetsEachArgumentAsItIsAndStartsTheAppAga
   const auto arguments = installerArguments(log, true);
   const auto started = await(startInstaller(installer_, arguments));
   ASSERT_TRUE(started) << started.error().reason;
-  ASSERT_TRUE(spinUntil([&] { return QFile::exists(relaunch_ + ".args"); }));
+  ASSERT_TRUE(spinUntil([&] { return !linesOf(relaunch_ + ".args").isEmpty(); }));
   EXPECT_EQ(linesOf(relaunch_ + ".args"), (QStringList{"--updated", "--reconnect"}));
   ASSERT_TRUE(spinUntil([&] { return linesOf(log).size() == 8; }));
   const auto lines = linesOf(log);
@@ -78,7 +78,7 @@ TEST_F(InstallerLaunchTest, WithoutAConnectionTheAppIsNotAskedToReconnect) {
   const auto started =
       await(startInstaller(installer_, installerArguments(updates_ + "/install.log", false)));
   ASSERT_TRUE(started);
-  ASSERT_TRUE(spinUntil([&] { return QFile::exists(relaunch_ + ".args"); }));
+  ASSERT_TRUE(spinUntil([&] { return !linesOf(relaunch_ + ".args").isEmpty(); }));
   EXPECT_EQ(linesOf(relaunch_ + ".args"), (QStringList{"--updated"}));
 }
 

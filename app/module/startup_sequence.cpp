@@ -20,7 +20,6 @@
 #include "module/app_update_view_binding.h"
 #include "module/config_at_rest_step.h"
 #include "module/connection_view_binding.h"
-#include "module/pending_import_link.h"
 #include "module/toolkit_error_hook.h"
 #include "module/translations_step.h"
 #include "preferences/preferences_migration.h"
@@ -92,12 +91,15 @@ QCoro::Task<void> setUpCore(foundation::ProviderContainer& root) {
 }
 
 // The app reads its two update flags and vesk links from the command line; anything else is
-// named once so a mistyped flag does not pass in silence.
+// noted once so a mistyped flag does not pass in silence. Only its length: an argument may be a
+// link in another spelling, with a token in it.
 void reportUnknownArguments(const std::vector<std::string>& arguments) {
   for (const auto& argument : arguments) {
     if (argument == "--updated" || argument == "--reconnect" || argument.starts_with("vesk://"))
       continue;
-    namedLogger("bootstrap").warning("ignoring unknown launch argument [" + argument + "]");
+    namedLogger("bootstrap")
+        .warning("ignoring unknown launch argument of length [" + std::to_string(argument.size()) +
+                 "]");
   }
 }
 
@@ -261,7 +263,6 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     bindConnectionView(*session.child);
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
-    session.keptAlive.push_back(importPendingLinks(*session.child));
     view->allowFirstFrame();
   }
 }

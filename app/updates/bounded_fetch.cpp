@@ -1,5 +1,6 @@
 #include "updates/bounded_fetch.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <QUrl>
@@ -50,16 +51,29 @@ std::string ResponseTooLarge::toText() const {
   return "response larger than " + std::to_string(limit) + " bytes";
 }
 
+std::chrono::milliseconds fetchDeadline(std::int64_t maxBytes) {
+  constexpr std::int64_t kSlowLineBytesPerSecond = 32 * 1024;
+  return std::chrono::minutes(1) +
+         std::chrono::seconds(std::max<std::int64_t>(maxBytes, 0) / kSlowLineBytesPerSecond);
+}
+
+FetchFailure fetchFailureOf(foundation::HttpFailure failure, std::int64_t maxBytes) {
+  if (failure.exceededBodyLimit) return ResponseTooLarge{maxBytes};
+  return failure;
+}
+
 QCoro::Task<std::expected<foundation::HttpResponse, FetchFailure>> boundedGet(
     const foundation::AppHttpClient& client, std::string url, foundation::CancelToken cancel,
     std::int64_t maxBytes) {
   // A copy: the coroutine must not depend on `client` outliving its first suspension.
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const foundation::HttpClient http = client.client("proxy");
-  const auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream);
+  auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream);
+  options.maxBodyBytes = maxBytes;
+  options.deadline = fetchDeadline(maxBytes);
   auto answer =
       co_await http.get(QUrl(QString::fromStdString(url), QUrl::StrictMode), options, cancel);
-  if (!answer) co_return std::unexpected(FetchFailure(answer.error()));
+  if (!answer) co_return std::unexpected(fetchFailureOf(answer.error(), maxBytes));
   if (declaredLength(*answer) > maxBytes) {
     if (answer->stream) answer->stream->cancel();
     co_return std::unexpected(FetchFailure(ResponseTooLarge{maxBytes}));
@@ -83,7 +97,7 @@ QCoro::Task<FetchOutcome> boundedFetch(const foundation::AppHttpClient& client, 
     auto chunk = co_await stream->next();
     if (!chunk) {
       stream->cancel();
-      co_return std::unexpected(FetchFailure(chunk.error()));
+      co_return std::unexpected(fetchFailureOf(chunk.error(), maxBytes));
     }
     if (chunk->end) break;
     // Refused before it is kept: the body never holds more than the cap.

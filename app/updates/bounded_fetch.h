@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -36,9 +37,17 @@ using FetchOutcome = std::expected<FetchedBody, FetchFailure>;
 // bound to the app's HTTP client and the check's cancellation token.
 using FetchBytes = std::function<QCoro::Task<FetchOutcome>(std::string url, std::int64_t maxBytes)>;
 
+// How long a fetch of at most `maxBytes` may take: a minute, and a slow line's time for the bytes
+// (32 KiB a second), so a large download has the time it needs and a trickle still ends.
+std::chrono::milliseconds fetchDeadline(std::int64_t maxBytes);
+
+// A failure of the client, or the cap when the client refused a body over it.
+FetchFailure fetchFailureOf(foundation::HttpFailure failure, std::int64_t maxBytes);
+
 // GETs `url` through the core's local proxy (the client's "proxy" mode) with a streamed body, and
-// refuses it when its declared length is above `maxBytes`, before any of the body is read. What
-// the bounded fetch and the installer download both begin with.
+// refuses it when its declared length is above `maxBytes`, before any of the body is read. The
+// client holds the body to `maxBytes` and the request to `fetchDeadline`. What the bounded fetch
+// and the installer download both begin with.
 QCoro::Task<std::expected<foundation::HttpResponse, FetchFailure>> boundedGet(
     const foundation::AppHttpClient& client, std::string url, foundation::CancelToken cancel,
     std::int64_t maxBytes);

@@ -2,6 +2,7 @@
 // program, gives it a view of the main window's size, registers the plug-ins and runs the event
 // loop until the app quits. The app module decides when the window is shown.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -32,6 +33,17 @@ std::filesystem::path programFolder() {
   return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(length))).parent_path();
 }
 
+// A console whose reader went away (`VeskVPN | head`) must not end the app: writes to it fail
+// instead. A handler that does nothing rather than SIG_IGN, which programs the app starts would
+// inherit.
+void ignoreBrokenPipes() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +53,8 @@ int main(int argc, char** argv) {
   const std::string app = (data / "app.so").string();
   std::vector<const char*> arguments(argv + 1, argv + argc);
 
+  ignoreBrokenPipes();
+
   // One instance per user and data folder: a later start hands its link over and ends.
   const char* link = "";
   for (const char* argument : arguments)
@@ -48,7 +62,7 @@ int main(int argc, char** argv) {
       link = argument;
       break;
     }
-  if (VeskAppLinksForwardToRunningInstance(link)) return 0;
+  if (!VeskAppLinksClaimInstance(link)) return 0;
 
   VeskEngineProperties properties{};
   properties.assets_path = assets.c_str();

@@ -155,6 +155,30 @@ TEST(AccountRoleTest, SignUpAndTheVerificationMail) {
   EXPECT_FALSE(signedIn.contains("subscription_url"));
 }
 
+TEST(AccountRoleTest, ANewAccountSignsInOnceItsMailedLinkIsOpened) {
+  auto server = serve(R"({"difficulty": 0, "signUp": {"unverifiedLogin": "refused",
+      "subscription": "/sub/new"}})");
+  const auto client = clientOf(*server);
+  const Json bo{{"email", "bo@vesk.test"}, {"password", "long-enough-1"}};
+  auto newUser = bo;
+  newUser["display_name"] = "Bo";
+  await(client.gatedPost(account::kRegisterPath, newUser));
+  const auto unverified = failureOf([&] { return client.gatedPost(account::kLoginPath, bo); });
+  EXPECT_EQ(unverified.status(), 403);
+  EXPECT_EQ(unverified.code(), "EMAIL_NOT_VERIFIED");
+
+  // The link the verification mail carries, as the browser opens it.
+  const auto opened = await(client.http().get(QUrl(
+      QString::fromStdString(server->origin() + "/account/verify-email?email=bo%40vesk.test"))));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->statusCode, 200);
+  const Json signedIn = await(client.gatedPost(account::kLoginPath, bo));
+  EXPECT_EQ(signedIn["account_status"], "active");
+  EXPECT_EQ(
+      profiles::parseImportLink(signedIn.value("subscription_url", std::string())),
+      profiles::VeskLinkDecodeResult(profiles::VeskLinkDecoded{server->origin() + "/sub/new"}));
+}
+
 TEST(AccountRoleTest, DeletionChecksThePasswordAndEndsTheSessions) {
   auto server = serve(R"({"difficulty": 0, "users": [{"email": "ana@vesk.test",
       "password": "correct-horse-1"}, {"email": "lo@vesk.test", "password": "correct-horse-2",

@@ -12,6 +12,7 @@
 
 #include "account/notices/in_app_notification_controller.h"
 #include "account/notifications/notification_data_source.h"
+#include "account_states.h"
 #include "async/unhandled_errors.h"
 #include "contact_sheet.h"
 #include "core/connection/connection_failure.h"
@@ -167,6 +168,9 @@ class Tour {
         spin(120);
         save(locale, dark, size, route.name);
       }
+      tools::tourAccountStates(
+          view_, session.root(), session.container(), profile,
+          [&](const char* name) { save(locale, dark, size, name); }, spin);
       if (profile) {
         shootSettingsDialogs(session, locale, dark, size);
         // The home screen in each connection state, with notifications in the banner slot and
@@ -264,6 +268,10 @@ class Tour {
           foundation::dbProvider.overrideWithValue(db),
           profiles::hasAnyProfileProvider.overrideWith(
               [profile](foundation::Ref&) { return foundation::Stream<bool>::single(profile); }),
+          profiles::activeProfileProvider.overrideWith([profile](foundation::Ref&) {
+            return foundation::Stream<std::optional<profiles::ProfileEntity>>::single(
+                profile ? std::optional(tools::tourProfile()) : std::nullopt);
+          }),
           core::connectionNotifierProvider.overrideWith(
               [] { return std::make_shared<TourConnection>(); }),
           core::activeProxyNotifierProvider.overrideWith(

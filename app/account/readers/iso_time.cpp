@@ -74,6 +74,24 @@ std::string isoText(UtcTime time) {
 
 std::string isoText(const QDateTime& time) { return isoText(utcTimeOf(time)); }
 
+std::string localIsoText(UtcTime time) {
+  const auto millis = floor<milliseconds>(time);
+  const auto micros = static_cast<long long>((time - millis).count());
+  const QDateTime local =
+      QDateTime::fromMSecsSinceEpoch(millis.time_since_epoch().count(), Qt::LocalTime);
+  const QDate date = local.date();
+  const QTime clock = local.time();
+  char fraction[16];
+  if (micros == 0)
+    std::snprintf(fraction, sizeof fraction, "%03d", clock.msec());
+  else
+    std::snprintf(fraction, sizeof fraction, "%03d%03lld", clock.msec(), micros);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%s", date.year(), date.month(),
+                date.day(), clock.hour(), clock.minute(), clock.second(), fraction);
+  return text;
+}
+
 std::optional<UtcTime> parseIsoTime(std::string_view text) {
   std::size_t at = 0;
   int sign = 1;

@@ -19,6 +19,9 @@ UtcTime utcTimeOf(const QDateTime& time);
 // outside 0 to 9999 with its sign and six digits ("+012345-...").
 std::string isoText(UtcTime time);
 std::string isoText(const QDateTime& time);
+// The local time without a zone designator, as stored times of the refresh and hub logic are
+// kept: "2025-01-31T14:05:09.123", with the microseconds ("...09.123456") when they are not zero.
+std::string localIsoText(UtcTime time);
 
 // An ISO 8601 date or date-time: "YYYY-MM-DD" or an extended year ("+YYYYYY", "-YYYYYY"), then
 // optionally "T" (or a space) and hh:mm, :ss and a fraction of up to six digits (more are cut),

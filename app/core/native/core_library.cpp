@@ -101,6 +101,7 @@ std::string CoreNativeBindings::setup(const std::string& supportDir, const std::
   // The text belongs to the library; without its own release function it stays allocated.
   if (auto release = reinterpret_cast<FreeStringFn>(library_->resolve("freeString")))
     release(answer);
+  if (text.empty()) setUpAddresses_.insert(listenAddress);
   return text;
 }
 

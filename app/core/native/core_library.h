@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,12 @@ class CoreNativeBindings {
                     const std::string& tempDir, int mode, const std::string& listenAddress,
                     const std::string& token, std::int64_t reserved, bool debug);
 
+  // Whether a `setup` of this library (so of this process) once listened on `listenAddress`:
+  // only such a core is the app's own.
+  bool hasSetUp(const std::string& listenAddress) const {
+    return setUpAddresses_.contains(listenAddress);
+  }
+
  private:
   using SetupFn = char* (*)(const char*, const char*, const char*, int, const char*, const char*,
                             std::int64_t, bool);
@@ -48,6 +55,7 @@ class CoreNativeBindings {
 
   std::shared_ptr<QLibrary> library_;
   SetupFn setup_ = nullptr;
+  std::set<std::string> setUpAddresses_;
 };
 
 // The bindings of the process-wide core library, opened on first use and never closed.

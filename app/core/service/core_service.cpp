@@ -1,5 +1,7 @@
 #include "core/service/core_service.h"
 
+#include <QTcpServer>
+
 #include "core/grpc/core_channel.h"
 #include "core/grpc/core_client.h"
 #include "core/grpc/grpc_error.h"
@@ -71,6 +73,12 @@ namespace {
 // How long the liveness probe waits for an answer, and how long a core just set up may take.
 constexpr std::chrono::milliseconds kHelloProbeTimeout{2000};
 constexpr std::chrono::milliseconds kStartedCoreTimeout{10000};
+
+// Whether this process could listen on the loopback port now.
+bool portIsFree(int port) {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
+}
 }  // namespace
 
 QCoro::Task<std::string> CoreService::startCoreHost() {
@@ -97,15 +105,22 @@ QCoro::Task<std::string> CoreService::startCoreHost() {
     answered = false;
   }
 
-  if (answered) {
+  // The core runs inside this process: a core this process did not set up is another program,
+  // which gets neither the token nor a configuration however it answers.
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  auto& bindings = coreNativeBindings();
+  const bool ownCore = bindings.hasSetUp(address);
+  if (answered && ownCore) {
     holderLogger.info("core is already started!");
   } else {
     // Blocks the UI thread until the core answers; the single flight keeps it to one call.
-    std::string failure = coreNativeBindings().setup(
-        directories.supportDir.toStdString(), directories.dataDir.toStdString(),
-        directories.tempDir.toStdString(), 3, "127.0.0.1:" + std::to_string(port), coreSetupToken(),
-        0, false);
-    if (!failure.empty()) co_return failure;
+    std::string failure =
+        bindings.setup(directories.supportDir.toStdString(), directories.dataDir.toStdString(),
+                       directories.tempDir.toStdString(), 3, address, coreSetupToken(), 0, false);
+    if (!failure.empty()) {
+      if (!ownCore && !portIsFree(port)) co_return std::string(kForeignPortHolder);
+      co_return failure;
+    }
     // A channel whose connection was just refused waits out its reconnect back-off before it
     // tries again, so the second probe goes over a fresh one.
     HelloClient secondProbe(openCoreChannel("127.0.0.1", port));

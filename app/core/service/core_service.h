@@ -46,6 +46,9 @@ std::string coreMessageTypeName(int type);
 // The status a core message stands for. Throws for a state outside 0 to 3.
 CoreStatus mapCoreInfo(const ncore::CoreInfoResponse& info);
 
+// The set-up's failure when the core's port is held by a program this process did not set up.
+inline constexpr const char* kForeignPortHolder = "another program holds the core's port";
+
 // True for a gRPC error with code 14 and for any error that is not a gRPC error.
 bool isCoreUnreachable(const std::exception_ptr& error);
 

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include "database/database_errors.h"
+#include "files/private_files.h"
 
 namespace vesk::foundation::detail {
 namespace {
@@ -284,6 +285,10 @@ void DatabaseCore::open() {
   if (support.isEmpty()) throw DatabaseOpenError("Unable to get application support directory");
   const std::string file =
       QDir(support).filePath(QString::fromStdString(setup_.fileName)).toStdString();
+
+  // SQLite makes a missing file with the process's default permissions, and its journal and
+  // WAL files with the database's: made here first, all of them are the user's only.
+  static_cast<void>(createPrivateFile(QString::fromStdString(file)));
 
   std::unique_ptr<Connection> connection;
   int version = 0;

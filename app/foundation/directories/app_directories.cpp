@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "directories/package_info.h"
+#include "files/private_files.h"
 #include "providers/providers.h"
 
 namespace vesk::foundation {
@@ -28,6 +29,10 @@ AppDirectories resolveAppDirectories() {
   if (temp.isEmpty()) throw std::runtime_error("Unable to get temporary directory");
   if (!QDir().mkpath(support))
     throw std::runtime_error("cannot create the support directory [" + support.toStdString() + "]");
+  // The database holds subscription addresses and tokens, the logs what the app did: the folder
+  // is the user's alone, also when an earlier version made it open to others.
+  if (auto tightened = tightenPrivateFolder(support); !tightened)
+    throw std::runtime_error(tightened.error().toStdString());
   return AppDirectories{support, temp, support};
 }
 

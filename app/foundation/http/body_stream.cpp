@@ -4,8 +4,9 @@
 
 namespace vesk::foundation {
 
-BodyStream::BodyStream(std::shared_ptr<detail::HttpExchange> exchange, const CancelToken& cancel)
-    : exchange_(std::move(exchange)) {
+BodyStream::BodyStream(std::shared_ptr<detail::HttpExchange> exchange, const CancelToken& cancel,
+                       std::int64_t maxBodyBytes)
+    : exchange_(std::move(exchange)), maxBodyBytes_(maxBodyBytes) {
   std::weak_ptr<detail::HttpExchange> weak = exchange_;
   cancelSubscription_ = cancel.whenCancelled([weak] {
     if (auto exchange = weak.lock()) exchange->cancel();
@@ -18,10 +19,18 @@ BodyStream::~BodyStream() { exchange_->close(); }
 QCoro::Task<HttpOutcome<BodyChunk>> BodyStream::next() {
   // The stream may go away while this waits; the exchange may not.
   auto exchange = exchange_;
+  const auto limit = maxBodyBytes_;
   co_await exchange->waitUntil(
       [&exchange] { return exchange->bufferedBody() > 0 || exchange->bodyFinished(); });
   if (const auto& failure = exchange->failure()) co_return std::unexpected(*failure);
-  if (exchange->bufferedBody() > 0) co_return BodyChunk{.bytes = exchange->takeBody()};
+  if (exchange->bufferedBody() > 0) {
+    auto bytes = exchange->takeBody();
+    if (exchange->bodyTaken() > limit) {
+      exchange->close();
+      co_return std::unexpected(bodyTooLargeFailure(limit));
+    }
+    co_return BodyChunk{.bytes = std::move(bytes)};
+  }
   if (exchange->bodyFinished()) co_return BodyChunk{.end = true};
   co_return std::unexpected(
       HttpFailure{.kind = HttpFailureKind::cancelled, .message = "the body stream was closed"});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -26,10 +27,11 @@ struct BodyChunk {
 
 // The body of a streamed answer. The connection stays open while the stream lives; reading pauses
 // the server when the reader falls behind. Dropping the stream before its end closes the
-// connection.
+// connection. A body that grows past the request's cap fails the read that would pass it.
 class BodyStream {
  public:
-  BodyStream(std::shared_ptr<detail::HttpExchange> exchange, const CancelToken& cancel);
+  BodyStream(std::shared_ptr<detail::HttpExchange> exchange, const CancelToken& cancel,
+             std::int64_t maxBodyBytes);
   BodyStream(const BodyStream&) = delete;
   BodyStream& operator=(const BodyStream&) = delete;
   ~BodyStream();
@@ -44,6 +46,7 @@ class BodyStream {
  private:
   std::shared_ptr<detail::HttpExchange> exchange_;
   Subscription cancelSubscription_;
+  std::int64_t maxBodyBytes_;
 };
 
 }  // namespace vesk::foundation

@@ -1,5 +1,8 @@
 #include "http/http_client.h"
 
+#include <charconv>
+#include <chrono>
+
 #include <QTimer>
 
 #include "async/wait_list.h"
@@ -71,9 +74,12 @@ struct WholeBody {
   QByteArray bytes;
 };
 
-// Reads the body to its end, or to `limit` bytes when one is given.
+// What reading a body does past its limit: keep what came before it, or fail the request.
+enum class PastLimit { truncate, fail };
+
+// Reads the body to its end, or to `limit` bytes.
 QCoro::Task<HttpOutcome<WholeBody>> readBody(std::shared_ptr<HttpExchange> exchange,
-                                             qsizetype limit) {
+                                             std::int64_t limit, PastLimit pastLimit) {
   QByteArray body;
   while (true) {
     co_await exchange->waitUntil(
@@ -82,14 +88,31 @@ QCoro::Task<HttpOutcome<WholeBody>> readBody(std::shared_ptr<HttpExchange> excha
     if (exchange->bufferedBody() == 0 && !exchange->bodyFinished())
       co_return WholeBody{body};  // closed
     body += exchange->takeBody();
-    if (limit >= 0 && body.size() >= limit) {
-      body.truncate(limit);
+    if (body.size() > limit || (pastLimit == PastLimit::truncate && body.size() == limit)) {
       exchange->close();
+      if (pastLimit == PastLimit::fail) co_return std::unexpected(bodyTooLargeFailure(limit));
+      body.truncate(static_cast<qsizetype>(limit));
       co_return WholeBody{body};
     }
     if (exchange->bodyFinished() && exchange->bufferedBody() == 0) co_return WholeBody{body};
   }
 }
+
+// The length an answer's head announces for its body, when it announces one that reads.
+std::optional<std::int64_t> announcedLength(const HttpHeaders& headers) {
+  const auto value = headers.value("content-length");
+  if (!value) return std::nullopt;
+  std::int64_t length = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), length);
+  if (error != std::errc{} || end != value->data() + value->size()) return std::nullopt;
+  return length;
+}
+
+// What one request may take: its body cap and how long each attempt may last.
+struct RequestBounds {
+  std::int64_t maxBodyBytes;
+  std::chrono::milliseconds deadline;
+};
 
 HeaderList requestHeaders(const HttpClient::Config& config, const RequestOptions& options) {
   RequestOptions merged;
@@ -98,10 +121,13 @@ HeaderList requestHeaders(const HttpClient::Config& config, const RequestOptions
   return merged.headers;
 }
 
-// One attempt: the request, and the redirects it is sent on to.
+// One attempt: the request, and the redirects it is sent on to, all within the attempt's
+// deadline.
 QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config, QByteArray method,
                                 QUrl url, HeaderList headers, QByteArray body,
-                                ResponseType responseType, CancelToken cancel) {
+                                ResponseType responseType, RequestBounds bounds,
+                                CancelToken cancel) {
+  const auto deadline = std::chrono::steady_clock::now() + bounds.deadline;
   for (int redirects = 0;; ++redirects) {
     auto exchange = HttpExchange::create(HttpExchange::Spec{
         .method = method,
@@ -110,6 +136,7 @@ QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config
         .body = body,
         .routes = parseProxyRule(config->proxyRule ? config->proxyRule() : "DIRECT"),
         .timeouts = config->settings.timeouts,
+        .deadline = deadline,
         .tls = config->settings.tls,
     });
     std::weak_ptr<HttpExchange> weak = exchange;
@@ -152,7 +179,7 @@ QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config
     }
 
     if (status < 200 || status >= 300) {
-      auto failureBody = co_await readBody(exchange, kMaxFailureBody);
+      auto failureBody = co_await readBody(exchange, kMaxFailureBody, PastLimit::truncate);
       if (!failureBody) co_return std::unexpected(failureBody.error());
       response.bytes = std::move(failureBody->bytes);
       if (responseType == ResponseType::json) decodeJson(response);
@@ -162,11 +189,17 @@ QCoro::Task<HttpResult> attempt(std::shared_ptr<const HttpClient::Config> config
                       .response = std::move(response)});
     }
 
+    // A body announced beyond the cap is refused before any of it is read.
+    if (const auto length = announcedLength(response.headers);
+        length && *length > bounds.maxBodyBytes) {
+      exchange->close();
+      co_return std::unexpected(bodyTooLargeFailure(bounds.maxBodyBytes, std::move(response)));
+    }
     if (responseType == ResponseType::stream) {
-      response.stream = std::make_shared<BodyStream>(exchange, cancel);
+      response.stream = std::make_shared<BodyStream>(exchange, cancel, bounds.maxBodyBytes);
       co_return response;
     }
-    auto fullBody = co_await readBody(exchange, -1);
+    auto fullBody = co_await readBody(exchange, bounds.maxBodyBytes, PastLimit::fail);
     if (!fullBody) co_return std::unexpected(fullBody.error());
     response.bytes = std::move(fullBody->bytes);
     if (responseType == ResponseType::json) {
@@ -187,11 +220,15 @@ QCoro::Task<HttpResult> perform(std::shared_ptr<const HttpClient::Config> config
     co_return std::unexpected(HttpFailure{
         .kind = HttpFailureKind::unknown, .message = "unsupported address", .formatError = true});
   const auto headers = requestHeaders(*config, options);
+  const RequestBounds bounds{
+      .maxBodyBytes = options.maxBodyBytes.value_or(config->settings.maxBodyBytes),
+      .deadline = options.deadline.value_or(config->settings.timeouts.total)};
   for (int retries = 0;; ++retries) {
     if (cancel.isCancelled()) co_return std::unexpected(cancelledFailure());
     // The response type a request names in its extras holds for each of its attempts.
     const auto responseType = options.requestedResponseType().value_or(ResponseType::json);
-    auto result = co_await attempt(config, method, url, headers, body, responseType, cancel);
+    auto result =
+        co_await attempt(config, method, url, headers, body, responseType, bounds, cancel);
     if (result || retries >= config->settings.retries || !isRetryable(result.error()))
       co_return result;
 

@@ -1,5 +1,7 @@
 #include "http/http_exchange.h"
 
+#include <algorithm>
+
 #include <QSslSocket>
 
 namespace vesk::foundation::detail {
@@ -33,6 +35,8 @@ HttpExchange::HttpExchange(Spec spec) : spec_(std::move(spec)) {
   if (spec_.routes.empty()) spec_.routes.push_back(ProxyRoute{});
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &HttpExchange::onTimeout);
+  deadlineTimer_.setSingleShot(true);
+  connect(&deadlineTimer_, &QTimer::timeout, this, &HttpExchange::onDeadline);
 }
 
 HttpExchange::~HttpExchange() {
@@ -50,6 +54,11 @@ void HttpExchange::start() {
   }
   phase_ = Phase::connecting;
   startTimer(spec_.timeouts.connect);
+  if (spec_.deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        *spec_.deadline - std::chrono::steady_clock::now());
+    deadlineTimer_.start(std::max(left, std::chrono::milliseconds(0)));
+  }
   connectRoute();
 }
 
@@ -116,11 +125,12 @@ void HttpExchange::onReadyRead() {
 void HttpExchange::readTunnelAnswer() {
   input_ += socket_->readAll();
   const auto end = wire::headEnd(input_);
-  if (end < 0) {
-    if (input_.size() > wire::kMaxHeadSize)
-      fail(HttpFailureKind::connectionError, "the proxy sent an overlong answer");
+  // The limit counts bytes, however many of them one read brings.
+  if ((end < 0 ? input_.size() : end) > wire::kMaxHeadSize) {
+    fail(HttpFailureKind::connectionError, "the proxy sent an overlong answer");
     return;
   }
+  if (end < 0) return;
   const auto answer =
       wire::parseResponseHead(std::string_view(input_.constData(), static_cast<std::size_t>(end)));
   if (!answer) {
@@ -160,33 +170,16 @@ void HttpExchange::onBytesWritten() {
 }
 
 bool HttpExchange::readHead() {
-  while (!headReady_) {
-    const auto end = wire::headEnd(input_);
-    if (end < 0) {
-      if (input_.size() > wire::kMaxHeadSize) {
-        fail(HttpFailureKind::unknown, "the answer head is too long");
-      }
-      return false;
-    }
-    auto head = wire::parseResponseHead(
-        std::string_view(input_.constData(), static_cast<std::size_t>(end)));
-    if (!head) {
-      fail(HttpFailureKind::unknown, "malformed answer: " + head.error());
-      return false;
-    }
-    input_.remove(0, end);
-    // An interim answer (100 Continue and the like) is followed by the real one.
-    if (head->statusCode >= 100 && head->statusCode < 200 && head->statusCode != 101) continue;
-    auto decoder = wire::BodyDecoder::forAnswer(spec_.method, *head);
-    if (!decoder) {
-      fail(HttpFailureKind::unknown, "malformed answer: " + decoder.error());
-      return false;
-    }
-    head_ = std::move(*head);
-    decoder_ = std::move(*decoder);
-    headReady_ = true;
-    if (phase_ == Phase::sending) phase_ = Phase::receiving;
+  auto start = headReader_.read(input_, spec_.method);
+  if (!start) {
+    fail(HttpFailureKind::unknown, start.error());
+    return false;
   }
+  if (!*start) return false;
+  head_ = std::move((*start)->head);
+  decoder_ = std::move((*start)->decoder);
+  headReady_ = true;
+  if (phase_ == Phase::sending) phase_ = Phase::receiving;
   return true;
 }
 
@@ -234,6 +227,7 @@ void HttpExchange::readAnswer(bool all) {
 
 QByteArray HttpExchange::takeBody() {
   auto taken = std::exchange(body_, {});
+  bodyTaken_ += taken.size();
   if (phase_ == Phase::receiving && !ended()) readAnswer(false);
   return taken;
 }
@@ -242,6 +236,7 @@ void HttpExchange::finishBody() {
   bodyFinished_ = true;
   phase_ = Phase::done;
   timer_.stop();
+  deadlineTimer_.stop();
   releaseSocket();
   changed();
 }
@@ -309,6 +304,24 @@ void HttpExchange::onTimeout() {
   }
 }
 
+void HttpExchange::onDeadline() {
+  if (ended() || phase_ == Phase::done) return;
+  const auto message = "the request did not complete in time";
+  switch (phase_) {
+    case Phase::connecting:
+    case Phase::tunnelling:
+    case Phase::handshaking:
+      fail(HttpFailureKind::connectionTimeout, message);
+      break;
+    case Phase::sending:
+      fail(HttpFailureKind::sendTimeout, message);
+      break;
+    default:
+      fail(HttpFailureKind::receiveTimeout, message);
+      break;
+  }
+}
+
 void HttpExchange::startTimer(std::chrono::milliseconds timeout) { timer_.start(timeout); }
 
 void HttpExchange::cancel() {
@@ -321,6 +334,7 @@ void HttpExchange::close() {
   closed_ = true;
   phase_ = Phase::done;
   timer_.stop();
+  deadlineTimer_.stop();
   releaseSocket();
   changed();
 }
@@ -330,6 +344,7 @@ void HttpExchange::fail(HttpFailureKind kind, std::string message, bool formatEr
   failure_ = HttpFailure{.kind = kind, .message = std::move(message), .formatError = formatError};
   phase_ = Phase::done;
   timer_.stop();
+  deadlineTimer_.stop();
   releaseSocket();
   changed();
 }

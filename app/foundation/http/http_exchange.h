@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +27,8 @@ namespace vesk::foundation::detail {
 
 // One request and its answer on a connection of its own. Event-driven: it tries the routes in
 // order, sets up a proxy tunnel and TLS as needed, writes the request, reads the head and then
-// the body into a bounded buffer that the reader drains. Every phase has its time-out. Coroutines
-// wait on it with `waitUntil`.
+// the body into a bounded buffer that the reader drains. Every phase has its time-out, and the
+// whole exchange ends at its deadline. Coroutines wait on it with `waitUntil`.
 class HttpExchange : public QObject {
  public:
   struct Spec {
@@ -36,6 +38,9 @@ class HttpExchange : public QObject {
     QByteArray body;
     std::vector<ProxyRoute> routes;
     HttpTimeouts timeouts;
+    // When the exchange fails however far it got (an attempt's deadline, shared by its
+    // redirects).
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     std::optional<QSslConfiguration> tls;
   };
 
@@ -60,6 +65,8 @@ class HttpExchange : public QObject {
   bool ended() const { return failure_.has_value() || closed_; }
   // Takes the buffered body and lets reading go on.
   QByteArray takeBody();
+  // The body bytes taken so far.
+  std::int64_t bodyTaken() const { return bodyTaken_; }
 
   // Waits until `ready` holds, the exchange fails or it is closed.
   QCoro::Task<void> waitUntil(std::function<bool()> ready);
@@ -80,6 +87,7 @@ class HttpExchange : public QObject {
   void onSslErrors(const QList<QSslError>& errors);
   void onClosed();
   void onTimeout();
+  void onDeadline();
 
   void readTunnelAnswer();
   void sendRequest();
@@ -97,11 +105,14 @@ class HttpExchange : public QObject {
   std::size_t routeIndex_ = 0;
   QSslSocket* socket_ = nullptr;
   QTimer timer_;
+  QTimer deadlineTimer_;
   QByteArray input_;
+  wire::HeadReader headReader_;
   bool headReady_ = false;
   wire::ResponseHead head_;
   std::optional<wire::BodyDecoder> decoder_;
   QByteArray body_;
+  std::int64_t bodyTaken_ = 0;
   bool bodyFinished_ = false;
   bool closed_ = false;
   std::optional<HttpFailure> failure_;

@@ -8,6 +8,14 @@ std::string HttpFailure::toText() const {
   return text + ", message: " + message + ")";
 }
 
+HttpFailure bodyTooLargeFailure(std::int64_t limit, std::optional<HttpResponse> response) {
+  return HttpFailure{.kind = HttpFailureKind::unknown,
+                     .message = "the answer is larger than [" + std::to_string(limit) + "] bytes",
+                     .response = std::move(response),
+                     .formatError = true,
+                     .exceededBodyLimit = limit};
+}
+
 const std::set<int>& retryableStatuses() {
   static const std::set<int> statuses{408, 429, 500, 502, 503, 504, 440, 499, 460,
                                       598, 599, 520, 521, 522, 523, 524, 525, 527};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <set>
@@ -24,6 +25,8 @@ struct HttpFailure {
   // The request or its answer could not be read as asked (a malformed URL or header, a body that
   // is not JSON): sending it again cannot help.
   bool formatError = false;
+  // The answer's body was (or was announced) larger than this cap of the request.
+  std::optional<std::int64_t> exceededBodyLimit;
 
   std::optional<int> statusCode() const {
     if (response) return response->statusCode;
@@ -32,6 +35,9 @@ struct HttpFailure {
   // "HttpFailure(kind: HttpFailureKind.badResponse, statusCode: 503, message: ...)"
   std::string toText() const;
 };
+
+// The failure of a request whose answer's body passed `limit` bytes (or announced more).
+HttpFailure bodyTooLargeFailure(std::int64_t limit, std::optional<HttpResponse> response = {});
 
 template <class T>
 using HttpOutcome = std::expected<T, HttpFailure>;

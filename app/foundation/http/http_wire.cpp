@@ -249,11 +249,14 @@ std::expected<void, std::string> BodyDecoder::feedChunked(QByteArray& body) {
         break;
       case ChunkState::trailer: {
         const auto end = input.indexOf('\n');
+        if (trailerBytes_ + (end < 0 ? input.size() : end + 1) > kMaxHeadSize)
+          return std::unexpected("trailer section too long");
         if (end < 0) {
           if (input.size() > kMaxLineSize) return std::unexpected("trailer line too long");
           return {};
         }
         const bool blank = end == 0 || (end == 1 && input.at(0) == '\r');
+        trailerBytes_ += end + 1;
         input.remove(0, end + 1);
         if (blank) {
           finished_ = true;
@@ -264,6 +267,26 @@ std::expected<void, std::string> BodyDecoder::feedChunked(QByteArray& body) {
     }
   }
   return {};
+}
+
+std::expected<std::optional<AnswerStart>, std::string> HeadReader::read(QByteArray& input,
+                                                                        const QByteArray& method) {
+  while (true) {
+    const auto end = headEnd(input);
+    if (headBytes_ + (end < 0 ? input.size() : end) > kMaxHeadSize)
+      return std::unexpected("the answer head is too long");
+    if (end < 0) return std::nullopt;
+    headBytes_ += end;
+    auto head =
+        parseResponseHead(std::string_view(input.constData(), static_cast<std::size_t>(end)));
+    if (!head) return std::unexpected("malformed answer: " + head.error());
+    input.remove(0, end);
+    // An interim answer is followed by the real one.
+    if (head->statusCode >= 100 && head->statusCode < 200 && head->statusCode != 101) continue;
+    auto decoder = BodyDecoder::forAnswer(method, *head);
+    if (!decoder) return std::unexpected("malformed answer: " + decoder.error());
+    return AnswerStart{std::move(*head), std::move(*decoder)};
+  }
 }
 
 std::expected<void, std::string> BodyDecoder::finishAtClose() {

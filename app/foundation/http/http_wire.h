@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,9 +70,32 @@ class BodyDecoder {
 
   Framing framing_;
   std::int64_t remaining_ = 0;
+  // The trailer lines read so far: they are a head of their own, with the same limit.
+  qsizetype trailerBytes_ = 0;
   ChunkState chunkState_ = ChunkState::size;
   bool finished_ = false;
   QByteArray pending_;
+};
+
+// An answer's head and the decoder of the body that follows it.
+struct AnswerStart {
+  ResponseHead head;
+  BodyDecoder decoder;
+};
+
+// Reads an answer's head from the bytes as they arrive, passing over interim answers (100
+// Continue and the like). The head limit counts every byte of them together, however the bytes
+// are cut into reads.
+class HeadReader {
+ public:
+  // Once the final head is complete, takes it out of `input` (what follows stays there) with the
+  // decoder of its body; none while more bytes are needed; an error for a head that is too long
+  // or malformed.
+  std::expected<std::optional<AnswerStart>, std::string> read(QByteArray& input,
+                                                              const QByteArray& method);
+
+ private:
+  qsizetype headBytes_ = 0;
 };
 
 }  // namespace vesk::foundation::wire

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,6 +29,9 @@ struct RequestOptions {
   std::optional<ResponseType> responseType;
   std::map<std::string, RequestExtra, std::less<>> extra;
   HeaderList headers;
+  // The cap on the answer's body and the time one attempt may take, in place of the client's.
+  std::optional<std::int64_t> maxBodyBytes;
+  std::optional<std::chrono::milliseconds> deadline;
 
   bool operator==(const RequestOptions&) const = default;
 

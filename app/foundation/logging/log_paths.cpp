@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "directories/app_directories.h"
+#include "files/private_files.h"
 #include "providers/providers.h"
 
 namespace vesk::foundation {
@@ -14,8 +15,9 @@ QString LogPathResolver::coreLogFile() const { return QDir(directory).filePath("
 void LogRepository::init() {
   if (!QDir().mkpath(paths_.directory))
     throw LogFailure("cannot create the log folder [" + paths_.directory.toStdString() + "]");
+  // Made for the core to write into, readable by the user only.
   QFile core(paths_.coreLogFile());
-  if (!core.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  if (!core.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly))
     throw LogFailure("cannot empty box.log: " + core.errorString().toStdString());
 }
 

@@ -3,6 +3,11 @@
 #include <cctype>
 #include <ctime>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace vesk::foundation {
 
 std::string logTimeText(std::chrono::system_clock::time_point time) {
@@ -33,6 +38,8 @@ std::string ConsoleLogPrinter::formatLine(const LogRecord& record) {
 }
 
 void ConsoleLogPrinter::print(const LogRecord& record) {
+  // A console that went away (a closed pipe, a closed terminal) costs the record its console
+  // line and nothing else: the error is cleared so that it does not stick to the stream.
   const auto line = formatLine(record) + "\n";
   std::fwrite(line.data(), 1, line.size(), out_);
   if (record.stackTrace) {
@@ -40,6 +47,7 @@ void ConsoleLogPrinter::print(const LogRecord& record) {
     std::fwrite(trace.data(), 1, trace.size(), out_);
   }
   std::fflush(out_);
+  if (std::ferror(out_)) std::clearerr(out_);
 }
 
 std::string FileLogPrinter::formatLine(const LogRecord& record) {
@@ -47,13 +55,35 @@ std::string FileLogPrinter::formatLine(const LogRecord& record) {
          record.loggerName + ": " + record.message;
 }
 
+namespace {
+
+// Emptied, then written at its end whatever its offset: a second writer that empties the file
+// again leaves no hole of zero bytes before the next line. Readable by the user only.
+std::FILE* openEmptiedForAppending(const std::string& path) {
+#ifdef _WIN32
+  std::FILE* emptied = std::fopen(path.c_str(), "w");
+  if (!emptied) return nullptr;
+  std::fclose(emptied);
+  return std::fopen(path.c_str(), "a");
+#else
+  const int descriptor =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "a");
+  if (!file) ::close(descriptor);
+  return file;
+#endif
+}
+
+}  // namespace
+
 FileLogPrinter::~FileLogPrinter() {
   if (file_) std::fclose(file_);
 }
 
 void FileLogPrinter::print(const LogRecord& record) {
   if (!file_ && !openFailed_) {
-    file_ = std::fopen(path_.c_str(), "w");
+    file_ = openEmptiedForAppending(path_);
     if (!file_) {
       // Logging never fails its caller: say it once on the console and go on without the file.
       openFailed_ = true;

@@ -16,7 +16,8 @@ class LogPrinter {
 };
 
 // Standard output: time, the level tag padded to 10, the logger in brackets and the message; a
-// stack trace as a second write. The error itself stays out of the console.
+// stack trace as a second write. The error itself stays out of the console. A failed write is
+// dropped.
 class ConsoleLogPrinter : public LogPrinter {
  public:
   explicit ConsoleLogPrinter(std::FILE* out = stdout) : out_(out) {}
@@ -27,7 +28,8 @@ class ConsoleLogPrinter : public LogPrinter {
   std::FILE* out_;
 };
 
-// One file, created or truncated at the first record and kept open for the rest of the run.
+// One file, created or emptied at the first record and kept open for the rest of the run; every
+// write goes to the file's end.
 class FileLogPrinter : public LogPrinter {
  public:
   explicit FileLogPrinter(std::string path) : path_(std::move(path)) {}

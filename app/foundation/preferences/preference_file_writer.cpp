@@ -132,7 +132,7 @@ std::optional<QString> PreferenceFileWriter::write() {
   const bool worthKeeping = std::ranges::any_of(
       members_, [](const auto& member) { return member.first != kPreferencesVersionKey; });
   auto written = writeFileAtomically(
-      path_, text, uniqueTemporarySuffix(),
+      path_, text, uniqueTemporarySuffix(), kOwnerOnly,
       worthKeeping ? WriteDurability::flushed : WriteDurability::unflushed);
   if (!written) return written.error();
   return std::nullopt;

@@ -2,16 +2,15 @@
 
 #include <chrono>
 
-#include "async/unhandled_errors.h"
 #include "i18n/app_texts.h"
 #include "i18n/translations.h"
 #include "logging/logger.h"
 #include "profiles/add/add_profile_notice.h"
+#include "profiles/add/profile_added_signal.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/fetch/subscription_fetcher.h"
 #include "profiles/links/import_link.h"
 #include "profiles/model/profile_failure.h"
-#include "profiles/refresh/foreground_profiles_update_notifier.h"
 #include "providers/providers.h"
 
 namespace vesk::profiles {
@@ -92,9 +91,7 @@ QCoro::Task<void> AddProfileNotifier::importProfile(std::string text) {
     fail(result.error());
   }
   logger.info("successfully added profile");
-  if (mounted())
-    foundation::runDetached(
-        ref().readNotifier(foregroundProfilesUpdateNotifierProvider)->cacheStandbyAfterSignIn());
+  if (mounted()) ref().readNotifier(profileAddedSignalProvider)->increment();
 }
 
 foundation::AsyncNotifierProvider<AddProfileNotifier> addProfileNotifierProvider(

@@ -37,24 +37,21 @@ std::string bodyText(const QByteArray& bytes) {
   return QString::fromUtf8(bytes).toStdString();
 }
 
-// Reads a streamed body whole, failing past `limit` bytes.
-QCoro::Task<HttpResult> readLimited(HttpResult answer, qsizetype limit) {
+// Reads a streamed body whole; the client fails it past the request's cap.
+QCoro::Task<HttpResult> readWhole(HttpResult answer) {
   if (!answer || !answer->stream) co_return answer;
   auto stream = std::move(answer->stream);
   QByteArray body;
   while (true) {
     auto chunk = co_await stream->next();
-    if (!chunk) co_return std::unexpected(chunk.error());
+    if (!chunk) {
+      HttpFailure failure = chunk.error();
+      // A body over the cap is told with the answer's head.
+      if (failure.exceededBodyLimit) failure.response = std::move(*answer);
+      co_return std::unexpected(std::move(failure));
+    }
     if (chunk->end) break;
     body += chunk->bytes;
-    if (body.size() > limit) {
-      stream->cancel();
-      co_return std::unexpected(
-          HttpFailure{.kind = HttpFailureKind::unknown,
-                      .message = "the answer is larger than " + std::to_string(limit) + " bytes",
-                      .response = std::move(*answer),
-                      .formatError = true});
-    }
   }
   answer->bytes = std::move(body);
   co_return answer;
@@ -136,9 +133,10 @@ QCoro::Task<HttpResult> ProfileParser::subscriptionGet(std::string mode, std::st
                                                        qsizetype bodyLimit) const {
   auto options = foundation::downloadRequestOptions(url, foundation::ResponseType::stream,
                                                     userAgent_, extraHeaders);
+  options.maxBodyBytes = bodyLimit;
   auto answer = co_await http_->client(mode).get(QUrl(QString::fromStdString(url)),
                                                  std::move(options), cancel);
-  HttpResult whole = co_await readLimited(std::move(answer), bodyLimit);
+  HttpResult whole = co_await readWhole(std::move(answer));
   co_return whole;
 }
 

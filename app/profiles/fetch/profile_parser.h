@@ -23,7 +23,7 @@ namespace vesk::profiles {
 // How much a fetch takes in before it gives up.
 struct SubscriptionLimits {
   // The body of a subscription answer.
-  qsizetype bodyBytes = 16 * 1024 * 1024;
+  qsizetype bodyBytes = 8 * 1024 * 1024;
   // Each nested link's body, and how many nested links one answer may name.
   qsizetype nestedBodyBytes = 1024 * 1024;
   int nestedLinks = 64;

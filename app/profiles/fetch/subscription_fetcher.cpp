@@ -2,7 +2,10 @@
 
 #include <QUuid>
 
+#include "clock/clock_provider.h"
+#include "clock/system_clock.h"
 #include "logging/logger.h"
+#include "profiles/config/hub_fingerprint.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/links/import_link.h"
 #include "profiles/links/link_address.h"
@@ -15,6 +18,11 @@ namespace vesk::profiles {
 namespace {
 
 foundation::Logger parserLogger() { return foundation::namedLogger("profile_parser"); }
+
+QDateTime localTimeOf(foundation::TimePoint time) {
+  return QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+}
 
 }  // namespace
 
@@ -60,10 +68,12 @@ RemoteProfile buildNewProfile(std::string id, const SubscriptionAnswer& answer,
 
 SubscriptionFetcher::SubscriptionFetcher(std::shared_ptr<ProfileRepository> repository,
                                          std::shared_ptr<ProfileParser> parser,
-                                         std::shared_ptr<ConfigValidator> validator)
+                                         std::shared_ptr<ConfigValidator> validator,
+                                         std::shared_ptr<foundation::Clock> clock)
     : repository_(std::move(repository)),
       parser_(std::move(parser)),
-      validator_(std::move(validator)) {}
+      validator_(std::move(validator)),
+      clock_(clock ? std::move(clock) : std::make_shared<foundation::SystemClock>()) {}
 
 QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::fetchSubscription(
     std::string url, FetchOptions options) {
@@ -87,6 +97,39 @@ QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::fetchSubscription(
   }
 }
 
+QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::fetchStandbyConfig(
+    RemoteProfile profile) {
+  try {
+    auto answer = co_await parser_->fetchWithFallback(profile, HubRequest{.tier = HubTier::standby},
+                                                      foundation::CancelToken());
+    if (!answer) co_return Done(std::unexpected(answer.error()));
+    // A repeated header is no single tier, so not the standby one.
+    const auto tier = hubTierFromText(answer->headers.value("subscription-hub-tier"));
+    if (tier != HubTier::standby) {
+      parserLogger().warning("standby fetch answered with the [" + foundation::enumName(tier) +
+                             "] tier; discarding it");
+      co_return Done(std::unexpected(
+          ProfileInvalidConfig{.message = "the middleware did not serve the standby hub"}));
+    }
+    auto validated =
+        co_await validator_->validateConfig(std::move(answer->content), profile.profileOverride);
+    if (!validated) co_return Done(std::unexpected(validated.error()));
+    if (const auto fingerprint = hubFingerprint(*validated)) {
+      const auto primary = co_await repository_->loadSealedConfig(profile.id, ConfigSlot::primary);
+      if (primary && hubFingerprint(*primary) == fingerprint) {
+        foundation::loggerFor<ProfileRepository>().error(
+            "standby fetch returned the same hub as the primary config; refusing to cache it");
+        co_return Done(std::unexpected(
+            ProfileInvalidConfig{.message = "the standby projection dials the primary hub"}));
+      }
+    }
+    Done stored = co_await repository_->storeStandbyConfig(profile.id, std::move(*validated));
+    co_return stored;
+  } catch (...) {
+    co_return Done(std::unexpected(profileFailureOf(std::current_exception())));
+  }
+}
+
 QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::refresh(
     RemoteProfile existing, HubRequest hub, foundation::CancelToken cancel) {
   auto answer = co_await parser_->fetchWithFallback(existing, hub, cancel);
@@ -94,6 +137,7 @@ QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::refresh(
   auto profile = applyRefreshAnswer(std::move(existing), *answer, parser_->linkKey());
   profile.populatedHeaders = populateHeaders(answer->content, answer->headers);
   profile = parseSubscriptionResponse(std::move(profile));
+  profile.lastUpdate = localTimeOf(clock_->now());
   const auto id = profile.id;
   Done stored = co_await validateAndStore(id, true, std::move(answer->content), std::move(profile));
   co_return stored;
@@ -106,6 +150,7 @@ QCoro::Task<SubscriptionFetcher::Done> SubscriptionFetcher::add(
                                                          HubRequest{}, cancel);
   if (!answer) co_return Done(std::unexpected(answer.error()));
   auto profile = parseSubscriptionResponse(buildNewProfile(id, *answer, parser_->linkKey()));
+  profile.lastUpdate = localTimeOf(clock_->now());
   Done stored =
       co_await validateAndStore(id, false, std::move(answer->content), std::move(profile));
   co_return stored;
@@ -134,7 +179,8 @@ foundation::FutureProvider<std::shared_ptr<SubscriptionFetcher>> subscriptionFet
       auto repository = co_await ref.readFuture(profileRepositoryProvider);
       auto validator = co_await ref.readFuture(configValidatorProvider);
       co_return std::make_shared<SubscriptionFetcher>(std::move(repository), std::move(parser),
-                                                      std::move(validator));
+                                                      std::move(validator),
+                                                      ref.read(foundation::clockProvider));
     });
 
 }  // namespace vesk::profiles

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "clock/clock.h"
 #include "http/cancel_token.h"
 #include "profiles/data/profile_repository.h"
 #include "profiles/fetch/hub_headers.h"
@@ -35,11 +36,18 @@ class SubscriptionFetcher {
  public:
   using Done = std::expected<void, ProfileFailure>;
 
+  // `clock` stamps the profiles' last update; the system clock when none is given.
   SubscriptionFetcher(std::shared_ptr<ProfileRepository> repository,
                       std::shared_ptr<ProfileParser> parser,
-                      std::shared_ptr<ConfigValidator> validator);
+                      std::shared_ptr<ConfigValidator> validator,
+                      std::shared_ptr<foundation::Clock> clock = nullptr);
 
   QCoro::Task<Done> fetchSubscription(std::string url, FetchOptions options = {});
+  // Fetches the standby hub's configuration of `profile` (asking for the standby tier) and seals
+  // it in the profile's standby slot; the profile itself is not changed. Refused, with nothing
+  // stored, when the service did not serve the standby tier or the configuration dials the same
+  // servers as the stored primary one.
+  QCoro::Task<Done> fetchStandbyConfig(RemoteProfile profile);
 
   ProfileRepository& repository() { return *repository_; }
   const ProfileParser& parser() const { return *parser_; }
@@ -54,6 +62,7 @@ class SubscriptionFetcher {
   std::shared_ptr<ProfileRepository> repository_;
   std::shared_ptr<ProfileParser> parser_;
   std::shared_ptr<ConfigValidator> validator_;
+  std::shared_ptr<foundation::Clock> clock_;
   std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
 };
 

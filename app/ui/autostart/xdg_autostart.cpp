@@ -81,8 +81,10 @@ std::expected<void, QString> XdgAutostart::enable() {
   const auto path = entryPath();
   if (!QDir().mkpath(QFileInfo(path).path()))
     return std::unexpected("cannot make the folder of " + path);
+  // A file of the desktop's own folder, readable as such files are.
   return foundation::writeFileAtomically(
-      path, autostartEntryFor(setup_.appName, setup_.programPath, setup_.arguments));
+      path, autostartEntryFor(setup_.appName, setup_.programPath, setup_.arguments), ".tmp",
+      foundation::kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 std::expected<void, QString> XdgAutostart::disable() {

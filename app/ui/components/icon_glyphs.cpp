@@ -70,6 +70,17 @@ const std::map<QString, QByteArray>& glyphs() {
        R"(<circle cx="12" cy="12" r="8.5"/><path d="M12 3.5v17a8.5 8.5 0 0 0 0-17z" class="fill"/>)"},
       {"language",
        R"(<circle cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c-4.5 5-4.5 12 0 17M12 3.5c4.5 5 4.5 12 0 17"/>)"},
+      {"lock",
+       R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/><path d="M8 10.5V8a4 4 0 0 1 8 0v2.5"/>)"},
+      {"visibility",
+       R"(<path d="M2.5 12s3.5-6.5 9.5-6.5 9.5 6.5 9.5 6.5-3.5 6.5-9.5 6.5S2.5 12 2.5 12z"/><circle cx="12" cy="12" r="3"/>)"},
+      {"visibilityOff",
+       R"(<path d="M2.5 12s3.5-6.5 9.5-6.5c1.7 0 3.2.5 4.5 1.3M21.5 12s-3.5 6.5-9.5 6.5c-1.7 0-3.2-.5-4.5-1.3"/><path d="M9.9 14.1a3 3 0 0 1 4.2-4.2M3.5 20.5 20.5 3.5"/>)"},
+      {"copy",
+       R"(<rect x="8.5" y="8.5" width="12" height="12" rx="2"/><path d="M15.5 8.5V5.5a2 2 0 0 0-2-2h-8a2 2 0 0 0-2 2v8a2 2 0 0 0 2 2h3"/>)"},
+      {"logout",
+       R"(<path d="M14 4.5H6.5a2 2 0 0 0-2 2v11a2 2 0 0 0 2 2H14"/><path d="M10 12h10.5M17 8.5l3.5 3.5-3.5 3.5"/>)"},
+      {"person", R"(<circle cx="12" cy="8" r="3.5"/><path d="M5 19.5a7 7 0 0 1 14 0"/>)"},
   };
   return table;
 }

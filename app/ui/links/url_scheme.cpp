@@ -84,14 +84,17 @@ void registerUrlScheme(std::string_view scheme) {
       "x-scheme-handler/" + QByteArray(scheme.data(), static_cast<qsizetype>(scheme.size()));
   std::thread([applications, entry, mimeType] {
     if (!QDir().mkpath(applications.path())) return;
-    static_cast<void>(
-        foundation::writeFileAtomically(applications.filePath(kDesktopEntryName), entry));
+    // Files of the desktop's own folders, readable as such files are.
+    constexpr auto kReadable =
+        foundation::kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    static_cast<void>(foundation::writeFileAtomically(applications.filePath(kDesktopEntryName),
+                                                      entry, ".tmp", kReadable));
     QFile list(applications.filePath("mimeapps.list"));
     QByteArray existing;
     if (list.open(QIODevice::ReadOnly)) existing = list.readAll();
     list.close();
-    static_cast<void>(
-        foundation::writeFileAtomically(list.fileName(), withDefaultHandler(existing, mimeType)));
+    static_cast<void>(foundation::writeFileAtomically(
+        list.fileName(), withDefaultHandler(existing, mimeType), ".tmp", kReadable));
   }).detach();
 #endif
 }

@@ -1,7 +1,5 @@
 #include "ui/notifications/notice_content.h"
 
-#include <QLocale>
-
 namespace vesk::ui {
 
 using account::NotificationKind;
@@ -53,24 +51,6 @@ QString badgeLabel(std::int64_t count) {
   if (count <= 0) return {};
   if (count < 100) return QString::number(count);
   return QStringLiteral("99+");
-}
-
-QString formatPlanDate(const QDateTime& time, i18n::AppLocale locale) {
-  using i18n::AppLocale;
-  const QLocale qt(i18n::localeTag(locale));
-  const QDate date = time.toLocalTime().date();
-  // The medium date form (abbreviated month, day, year) of each locale's own conventions.
-  switch (locale) {
-    case AppLocale::en:
-      return qt.toString(date, QStringLiteral("MMM d, yyyy"));
-    case AppLocale::zhCn:
-    case AppLocale::zhTw:
-      return qt.toString(date, QStringLiteral("yyyy年M月d日"));
-    case AppLocale::ptBr:
-      return qt.toString(date, QStringLiteral("d 'de' MMM 'de' yyyy"));
-    default:
-      return qt.toString(date, QStringLiteral("d MMM yyyy"));
-  }
 }
 
 }  // namespace vesk::ui

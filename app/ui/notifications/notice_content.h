@@ -37,7 +37,4 @@ QString severityColorRole(NotificationSeverity severity);
 // The unread badge's label: none for 0, the count below 100, else "99+".
 QString badgeLabel(std::int64_t count);
 
-// A plan date in the locale's medium date form ("Mar 7, 2025" in English).
-QString formatPlanDate(const QDateTime& time, i18n::AppLocale locale);
-
 }  // namespace vesk::ui

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "account/notifications/notification_data_source.h"
+#include "account/plan/plan_texts.h"
 #include "async/unhandled_errors.h"
 
 namespace vesk::ui {
@@ -78,7 +79,7 @@ void NotificationsScreenModel::rebuild() {
           {"body", content.body},
           {"icon", content.icon},
           {"colorRole", severityColorRole(content.severity)},
-          {"date", formatPlanDate(notification.createdAt, texts_->locale())},
+          {"date", account::formatPlanDate(notification.createdAt, texts_->locale())},
           {"actionable", leadsToRenewal(notification.kind)},
       });
     }

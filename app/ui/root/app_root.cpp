@@ -12,6 +12,7 @@
 #include "logging/logger.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/refresh/foreground_profiles_update_notifier.h"
+#include "ui/account/account_shell_binding.h"
 #include "ui/root/texts.h"
 #include "ui/theme/app_theme_mode.h"
 #include "ui/theme/breakpoint_notifier.h"
@@ -88,6 +89,7 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
       toasts_(container_.read(account::inAppNotificationControllerProvider)) {
   // The screens' view-models read from this container while the root view stands.
   ProviderScope::set(&container_);
+  bindAccountShell(container_, router_);
   applyThemeMode(false);
   subscriptions_.push_back(container_.listen(
       themePreferencesProvider,
@@ -111,6 +113,7 @@ AppRoot::AppRoot(foundation::ProviderContainer& container, engine::ViewHost& vie
 AppRoot::~AppRoot() {
   if (dialogs_) dialogs_->setAttached(false);
   if (ProviderScope::current() == &container_) ProviderScope::set(nullptr);
+  unbindAccountShell(container_);
   profileServices_.clear();
   subscriptions_.clear();
 }

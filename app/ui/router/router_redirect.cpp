@@ -17,8 +17,15 @@ bool hasAppLinkScheme(const std::string& uri) {
   return false;
 }
 
+// The disclosures are read before there is an account (the welcome screen links them), so they
+// stay open without a profile as the account area does.
+bool isDisclosure(const std::string& matched) {
+  return matched == "/disclosure" || matched.starts_with("/disclosure/");
+}
+
 std::optional<std::string> redirect(const RouterState& state, RedirectInputs& inputs) {
   const bool underAuth = state.matchedLocation.starts_with("/auth");
+  const bool openWithout = underAuth || isDisclosure(state.matchedLocation);
   std::optional<std::string> link;
   if (hasAppLinkScheme(state.uri)) {
     link = state.uri;
@@ -30,14 +37,14 @@ std::optional<std::string> redirect(const RouterState& state, RedirectInputs& in
   if (hasProfile.isLoading() || hasProfile.hasError() || !hasProfile.hasValue()) {
     // Kept for the run that follows the profile answer (its arrival refreshes the router).
     if (link) inputs.pendingDeepLink() = *link;
-    return underAuth ? std::nullopt : std::optional<std::string>("/auth");
+    return openWithout ? std::nullopt : std::optional<std::string>("/auth");
   }
   if (*hasProfile.valueOrNone()) {
     if (link) inputs.showAlreadySignedIn();
     return underAuth ? std::optional<std::string>("/home") : std::nullopt;
   }
   if (link) inputs.setPendingImportLink(*link);
-  return underAuth ? std::nullopt : std::optional<std::string>("/auth");
+  return openWithout ? std::nullopt : std::optional<std::string>("/auth");
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ class RedirectInputs {
   virtual void setPendingImportLink(std::string link) = 0;
 };
 
-// The global redirect: the account area under "/auth" while no profile exists, the app
-// otherwise; an incoming link goes to the import without a profile and is refused with one.
-// Returns where to go, or nothing to stay. While the profile answer is not known a link waits in
-// the slot for the next run. It never throws: a failure is logged and the router stays.
+// The global redirect: the account area under "/auth" (and the disclosures) while no profile
+// exists, the app otherwise; an incoming link goes to the import without a profile and is refused
+// with one. Returns where to go, or nothing to stay. While the profile answer is not known a link
+// waits in the slot for the next run. It never throws: a failure is logged and the router stays.
 std::optional<std::string> routerRedirect(const RouterState& state, RedirectInputs& inputs);
 
 }  // namespace vesk::ui

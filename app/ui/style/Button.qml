@@ -22,9 +22,10 @@ T.Button {
     readonly property color foreground: flat ? Theme.palette.accentForeground : Theme.onAccent
     property string iconName: ""
 
+    // The inherited layout mirroring lays the row out from the right in a right-to-left locale
+    // (setting its direction from `mirrored` as well would mirror it back).
     contentItem: Row {
         spacing: control.spacing
-        layoutDirection: control.mirrored ? Qt.RightToLeft : Qt.LeftToRight
         Icon {
             visible: control.iconName !== ""
             width: control.iconName !== "" ? control.icon.width : 0

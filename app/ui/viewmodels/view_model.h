@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlParserStatus>
 
@@ -25,6 +26,7 @@ class ProviderScope {
 // (a component sheet) it keeps its empty state.
 class ViewModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_INTERFACES(QQmlParserStatus)
 
  public:

@@ -62,7 +62,7 @@ QCoro::Task<Outcome> downloadToFile(std::shared_ptr<const foundation::AppHttpCli
   } else {
     for (;;) {
       auto chunk = co_await stream->next();
-      if (!chunk) co_return fail(chunk.error());
+      if (!chunk) co_return fail(fromFetch(fetchFailureOf(chunk.error(), maxBytes)));
       if (chunk->end) break;
       if (auto failure = take(chunk->bytes)) co_return fail(std::move(*failure));
     }

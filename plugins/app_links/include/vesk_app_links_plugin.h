@@ -21,6 +21,12 @@ VESK_APP_LINKS_EXPORT void VeskAppLinksPluginRegisterWithRegistrar(
 // A later start hands its link ("" for none) to the running instance of this user and data
 // folder; true when one took it (the later start then ends).
 VESK_APP_LINKS_EXPORT bool VeskAppLinksForwardToRunningInstance(const char* link);
+
+// Makes this process the one instance of its user and data folder, or hands `link` ("" for none)
+// to the instance that is. True when this process is the instance (it stays so until it ends);
+// false when it must end: the running instance took the link, or one that holds the folder took
+// none in time (it is ending or hangs).
+VESK_APP_LINKS_EXPORT bool VeskAppLinksClaimInstance(const char* link);
 #endif
 
 #ifdef __cplusplus

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalServer>
@@ -32,12 +34,18 @@ class QtAppLinks : public AppLinks {
 
  private:
   void listen() {
-    const auto path = QString::fromStdString(app_links::instanceSocketPath());
-    // A socket file left by an instance that died takes no connection: it is replaced.
-    if (QFile::exists(path) && !app_links::forwardToRunningInstance(std::string()))
-      QLocalServer::removeServer(path);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(path)) return;
+    // The host claimed the instance before the engine was made: links of later starts already
+    // wait in that socket.
+    if (const int claimed = app_links::takeClaimedSocket(); claimed >= 0) {
+      if (!server_.listen(claimed)) return;
+    } else {
+      const auto path = QString::fromStdString(app_links::instanceSocketPath());
+      // A socket file left by an instance that died takes no connection: it is replaced.
+      if (QFile::exists(path) && !app_links::forwardToRunningInstance(std::string()))
+        QLocalServer::removeServer(path);
+      server_.setSocketOptions(QLocalServer::UserAccessOption);
+      if (!server_.listen(path)) return;
+    }
     QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
       while (auto* socket = server_.nextPendingConnection()) receive(socket);
     });
@@ -55,7 +63,7 @@ class QtAppLinks : public AppLinks {
       }
     });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, bytes, overflow] {
-      bytes->append(socket->readAll());
+      if (!*overflow && socket->isOpen()) bytes->append(socket->readAll());
       socket->deleteLater();
       if (*overflow) {
         qWarning("app links: dropped a forwarded link over the size limit");
@@ -88,4 +96,18 @@ extern "C" void VeskAppLinksPluginRegisterWithRegistrar(VeskPluginRegistrarRef r
 
 extern "C" bool VeskAppLinksForwardToRunningInstance(const char* link) {
   return vesk::plugins::app_links::forwardToRunningInstance(link ? link : "");
+}
+
+extern "C" bool VeskAppLinksClaimInstance(const char* link) {
+  using vesk::plugins::app_links::InstanceClaim;
+  switch (vesk::plugins::app_links::claimInstance(link ? link : "")) {
+    case InstanceClaim::first:
+      return true;
+    case InstanceClaim::handedOver:
+      return false;
+    case InstanceClaim::busy:
+      std::fputs("another instance holds this data folder and takes no link; ending\n", stderr);
+      return false;
+  }
+  return false;
 }

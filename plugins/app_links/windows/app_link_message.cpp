@@ -39,18 +39,43 @@ std::vector<std::string> processArguments() {
   return result;
 }
 
-bool sendAppLink(HWND window, std::string_view link) {
-  if (!window || link.empty() || link.size() > kMaxAppLinkBytes) return false;
+namespace {
+
+bool sendCopyData(HWND window, ULONG_PTR tag, const void* bytes, size_t size) {
   COPYDATASTRUCT data{};
-  data.dwData = kAppLinkCopyDataTag;
-  data.cbData = static_cast<DWORD>(link.size());
-  data.lpData = const_cast<char*>(link.data());
+  data.dwData = tag;
+  data.cbData = static_cast<DWORD>(size);
+  data.lpData = const_cast<void*>(bytes);
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
                            SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer)) {
     return false;
   }
   return answer == TRUE;
+}
+
+}  // namespace
+
+bool sendAppLink(HWND window, std::string_view link) {
+  if (!window || link.empty()) return false;
+  if (link.size() > kMaxAppLinkBytes) {
+    // The running instance says in its log that a link was dropped, never what it held.
+    const unsigned long long size = link.size();
+    sendCopyData(window, kAppLinkDroppedTag, &size, sizeof size);
+    return false;
+  }
+  return sendCopyData(window, kAppLinkCopyDataTag, link.data(), link.size());
+}
+
+std::optional<size_t> readDroppedLinkSize(const COPYDATASTRUCT* data) {
+  if (!data) return std::nullopt;
+  if (data->dwData == kAppLinkCopyDataTag && data->cbData > kMaxAppLinkBytes) return data->cbData;
+  if (data->dwData != kAppLinkDroppedTag || !data->lpData) return std::nullopt;
+  unsigned long long size = 0;
+  if (data->cbData != sizeof size) return std::nullopt;
+  CopyMemory(&size, data->lpData, sizeof size);
+  if (size <= kMaxAppLinkBytes) return std::nullopt;
+  return static_cast<size_t>(size);
 }
 
 std::optional<std::string> readAppLink(const COPYDATASTRUCT* data) {

@@ -16,13 +16,37 @@ void AppLinkReceiver::listen(LinkHandler handler, void* context) {
   }
 }
 
+void AppLinkReceiver::listenForDrops(DropHandler handler, void* context) {
+  dropHandler_ = handler;
+  dropContext_ = context;
+  while (dropHandler_ && !pendingDrops_.empty()) {
+    const size_t bytes = pendingDrops_.front();
+    pendingDrops_.pop_front();
+    dropHandler_(bytes, dropContext_);
+  }
+}
+
 bool AppLinkReceiver::handleWindowMessage(UINT message, WPARAM, LPARAM lparam, LRESULT* result) {
   if (message != WM_COPYDATA) return false;
-  std::optional<std::string> link = readAppLink(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+  if (std::optional<size_t> size = readDroppedLinkSize(data)) {
+    dropped(*size);
+    *result = data->dwData == kAppLinkDroppedTag ? TRUE : FALSE;
+    return true;
+  }
+  std::optional<std::string> link = readAppLink(data);
   if (!link) return false;
   deliver(std::move(*link));
   *result = TRUE;
   return true;
+}
+
+void AppLinkReceiver::dropped(size_t bytes) {
+  if (dropHandler_) {
+    dropHandler_(bytes, dropContext_);
+  } else {
+    pendingDrops_.push_back(bytes);
+  }
 }
 
 void AppLinkReceiver::deliver(std::string link) {

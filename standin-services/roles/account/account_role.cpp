@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "roles/subscription/subscription_answer_spec.h"
 #include "server/scenario_error.h"
@@ -17,7 +19,7 @@ constexpr char kPrefix[] = "/api/public/";
 constexpr std::array kUserKeys{"email",          "password",        "userId",      "status",
                                "subscription",   "linkVersion",     "linkInLogin", "loginError",
                                "reauthRequired", "linkUnavailable", "retryAfter",  "activating",
-                               "deleteError"};
+                               "deleteError",    "verified"};
 constexpr std::array kAnswerKeys{"status",    "json",    "text",  "headers",
                                  "behaviour", "delayMs", "filler"};
 constexpr std::array kPaths{"pow/challenge",        "login",    "reauth",
@@ -124,9 +126,27 @@ void AccountRole::configure(const Json* section, const RoleContext& context) {
         if (given.contains("retryAfter"))
           user.retryAfter = given.at("retryAfter").get<std::string>();
         user.activating = given.value("activating", false);
+        user.verified = given.value("verified", true);
         if (given.contains("deleteError"))
           user.deleteError = answerOf(given.at("deleteError"), context, at + ".deleteError");
         users_.push_back(std::move(user));
+      }
+    } else if (key == "signUp") {
+      check(value.is_object(), where, "an object is expected");
+      for (const auto& [signUpKey, given] : value.items()) {
+        const auto at = where + "." + signUpKey;
+        if (signUpKey == "unverifiedLogin") {
+          check(given == "status" || given == "refused", at,
+                "\"status\" or \"refused\" is expected");
+          signUp_.refuseUnverified = given == "refused";
+        } else if (signUpKey == "subscription") {
+          check(given.is_string(), at, "a path or an address is expected");
+          check(context.links && context.links->hasKey(), at,
+                "subscription links need the link key (--cryptolink-key)");
+          signUp_.subscription = given.get<std::string>();
+        } else {
+          throw ScenarioError(at + ": unknown key");
+        }
       }
     } else if (key == "script") {
       check(value.is_object(), where, "an object of endpoints is expected");
@@ -160,6 +180,8 @@ void AccountRole::addRoutes(RouteTable& routes) {
                gated("/api/public/resend-verification", &AccountRole::resendVerification));
   routes.exact("POST", "/api/public/account/delete",
                gated("/api/public/account/delete", &AccountRole::deletion));
+  routes.exact("GET", "/account/verify-email",
+               [this](const StandinRequest& request) { return verification(request); });
 }
 
 RouteHandler AccountRole::scripted(std::string path,
@@ -192,6 +214,8 @@ Answer AccountRole::login(const StandinRequest& request) {
   if (!user || user->password != textOf(body, "password"))
     return failure(401, "INVALID_CREDENTIALS", "wrong email or password");
   if (user->loginError) return *user->loginError;
+  if (!user->verified && signUp_.refuseUnverified)
+    return failure(403, "EMAIL_NOT_VERIFIED", "verify your email address first");
   const auto token = randomToken();
   sessions_[token] = Session{.email = user->email};
   Json answer{{"session_token", token}, {"account_status", user->status}};
@@ -241,8 +265,21 @@ Answer AccountRole::registration(const StandinRequest& request) {
   users_.push_back(User{.email = email,
                         .password = password,
                         .userId = "user-" + std::to_string(users_.size() + 1),
-                        .status = "pending_verification"});
+                        .status = "pending_verification",
+                        .verified = false});
   return Answer::json(200, Json::object());
+}
+
+Answer AccountRole::verification(const StandinRequest& request) {
+  const auto query = QUrlQuery(QString::fromStdString(request.query));
+  User* user = userOf(query.queryItemValue("email", QUrl::FullyDecoded).toStdString());
+  if (!user) return failure(404, std::nullopt, "no account with this email");
+  user->verified = true;
+  if (user->status == "pending_verification") {
+    user->status = "active";
+    if (!user->subscription) user->subscription = signUp_.subscription;
+  }
+  return Answer::text(200, "your email address is verified");
 }
 
 Answer AccountRole::resendVerification(const StandinRequest&) {

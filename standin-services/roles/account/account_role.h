@@ -38,6 +38,14 @@ class AccountRole : public ServiceRole {
     std::optional<std::string> retryAfter;
     bool activating = false;
     std::optional<Answer> deleteError;
+    // A new account until its verification link is opened.
+    bool verified = true;
+  };
+  // What a new account is: how its sign-in answers before the verification, and the
+  // subscription it has once verified.
+  struct SignUp {
+    bool refuseUnverified = false;
+    std::optional<std::string> subscription;
   };
   struct Session {
     std::string email;
@@ -54,6 +62,8 @@ class AccountRole : public ServiceRole {
   Answer registration(const StandinRequest& request);
   Answer resendVerification(const StandinRequest& request);
   Answer deletion(const StandinRequest& request);
+  // The link of the verification mail: the account of the address is verified.
+  Answer verification(const StandinRequest& request);
 
   User* userOf(const std::string& email);
   // The session of the request's bearer token.
@@ -63,6 +73,7 @@ class AccountRole : public ServiceRole {
   RoleContext context_;
   bool configured_ = false;
   PowGate gate_;
+  SignUp signUp_;
   std::vector<User> users_;
   std::map<std::string, Session> sessions_;
   std::map<std::string, std::deque<Answer>> scripts_;

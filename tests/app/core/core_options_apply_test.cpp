@@ -88,8 +88,7 @@ TEST_F(CoreOptionsApplyTest, ARestartThatFailsGivesItsTextAsTheFailure) {
   auto core = makeService(squatter.port());
   const auto result = await(core->changeOptionsTask(quietOptions()));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "core did not start: cannot listen on 127.0.0.1:" +
-                                std::to_string(squatter.port()) + ": Address already in use");
+  EXPECT_EQ(result.error(), "core did not start: another program holds the core's port");
 }
 
 TEST_F(CoreOptionsApplyTest, ARefusalOfTheForegroundSendFailsWithoutTheBackgroundSend) {

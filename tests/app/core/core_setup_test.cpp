@@ -77,7 +77,7 @@ TEST_F(CoreSetupTest, ConcurrentCallsShareOneRunAndALaterCallRunsAgain) {
   EXPECT_EQ(countLogged("CoreClientHolder", "core is already started!"), 1);
 }
 
-TEST_F(CoreSetupTest, FailingSetupGivesItsTextAndLeavesNothingBehind) {
+TEST_F(CoreSetupTest, AnotherProgramOnThePortFailsSetUpAndLeavesNothingBehind) {
   // Something that is not the core holds the port: the probe fails, setup cannot listen.
   PortSquatter squatter;
   auto core = makeService(squatter.port());
@@ -85,8 +85,7 @@ TEST_F(CoreSetupTest, FailingSetupGivesItsTextAndLeavesNothingBehind) {
 
   const auto result = await(core->setupCore());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "cannot listen on 127.0.0.1:" + std::to_string(squatter.port()) +
-                                ": Address already in use");
+  EXPECT_EQ(result.error(), "another program holds the core's port");
   spinFor(100ms);
   EXPECT_TRUE(statuses.values.empty());
   EXPECT_FALSE(core->clientHolder().hasBackgroundCore());
@@ -100,8 +99,38 @@ TEST_F(CoreSetupTest, SomethingSilentOnThePortDoesNotHoldSetUp) {
   auto core = makeService(silent.port());
   const auto result = await(core->setupCore(), 15s);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "cannot listen on 127.0.0.1:" + std::to_string(silent.port()) +
-                                ": Address already in use");
+  EXPECT_EQ(result.error(), "another program holds the core's port");
+}
+
+// A program that took the core's port before the app answers the probe as a core would. The core
+// runs in the app's process, so one this process did not set up is foreign: it gets no token, no
+// stream and no configuration, whatever the app is asked to do next.
+TEST_F(CoreSetupTest, ACoreThisProcessDidNotSetUpGetsNothing) {
+  ForeignCore foreign;
+  auto core = makeService(foreign.port());
+  const auto result = await(core->setupCore());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "another program holds the core's port");
+  EXPECT_FALSE(logged("CoreClientHolder", "core is already started!"));
+  EXPECT_FALSE(core->clientHolder().hasBackgroundCore());
+
+  // A start and an options change after it: both need a core, and none is set up.
+  (void)await(core->startCoreTask(kDirectConfig, "Home", true));
+  try {
+    (void)await(core->changeOptionsTask(quietOptions()));
+  } catch (const std::exception&) {
+    // an unreachable core after its one restart: that is the point
+  }
+  spinFor(200ms);
+
+  // It was asked (the probe carries nothing), so it would have seen anything sent.
+  EXPECT_FALSE(foreign.calls().empty());
+  for (const auto& call : foreign.calls()) {
+    EXPECT_EQ(call.method, "/hello.Hello/SayHello") << "the app called " << call.method;
+    EXPECT_FALSE(call.metadata.contains("authorization")) << call.method;
+    for (const auto& [key, value] : call.metadata)
+      EXPECT_EQ(value.find(coreSetupToken()), std::string::npos) << key;
+  }
 }
 
 TEST_F(CoreSetupTest, MissingLibraryFailsTheRunWithTheLoadersText) {

@@ -7,7 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/support/server_interceptor.h>
+
 #include <QFile>
+
+#include "hello.grpc.pb.h"
+#include "ncore.grpc.pb.h"
 
 #include "core/grpc/core_channel.h"
 #include "core/grpc/core_client.h"
@@ -38,6 +46,79 @@ PortSquatter::~PortSquatter() {
   thread_.request_stop();
   thread_.join();
   ::close(fd_);
+}
+
+struct ForeignCore::Parts {
+  mutable std::mutex mutex;
+  std::vector<Call> calls;
+
+  class Greeter : public hello::Hello::Service {
+    grpc::Status SayHello(grpc::ServerContext*, const hello::HelloRequest* request,
+                          hello::HelloResponse* reply) override {
+      reply->set_message("Hello " + request->name());
+      return grpc::Status::OK;
+    }
+  };
+
+  // Sees the metadata of every call before the method runs, whatever the method.
+  class Recorder : public grpc::experimental::Interceptor {
+   public:
+    Recorder(Parts& parts, std::string method) : parts_(parts), method_(std::move(method)) {}
+    void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
+      using grpc::experimental::InterceptionHookPoints;
+      if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::POST_RECV_INITIAL_METADATA)) {
+        Call call{method_, {}};
+        for (const auto& [key, value] : *methods->GetRecvInitialMetadata())
+          call.metadata.emplace(std::string(key.data(), key.size()),
+                                std::string(value.data(), value.size()));
+        const std::lock_guard lock(parts_.mutex);
+        parts_.calls.push_back(std::move(call));
+      }
+      methods->Proceed();
+    }
+
+   private:
+    Parts& parts_;
+    std::string method_;
+  };
+
+  class RecorderFactory : public grpc::experimental::ServerInterceptorFactoryInterface {
+   public:
+    explicit RecorderFactory(Parts& parts) : parts_(parts) {}
+    grpc::experimental::Interceptor* CreateServerInterceptor(
+        grpc::experimental::ServerRpcInfo* info) override {
+      return new Recorder(parts_, info->method());
+    }
+
+   private:
+    Parts& parts_;
+  };
+
+  Greeter greeter;
+  // Every method of the core's service, each answering UNIMPLEMENTED after it is recorded.
+  ncore::Core::Service core;
+  std::unique_ptr<grpc::Server> server;
+};
+
+ForeignCore::ForeignCore() : parts_(std::make_unique<Parts>()) {
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&parts_->greeter);
+  builder.RegisterService(&parts_->core);
+  std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> recorders;
+  recorders.push_back(std::make_unique<Parts::RecorderFactory>(*parts_));
+  builder.experimental().SetInterceptorCreators(std::move(recorders));
+  parts_->server = builder.BuildAndStart();
+  if (!parts_->server) throw std::runtime_error("the foreign core cannot listen");
+  port_ = static_cast<std::uint16_t>(port);
+}
+
+ForeignCore::~ForeignCore() { parts_->server->Shutdown(); }
+
+std::vector<ForeignCore::Call> ForeignCore::calls() const {
+  const std::lock_guard lock(parts_->mutex);
+  return parts_->calls;
 }
 
 bool waitUntilCoreGone(std::uint16_t port) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,6 +49,28 @@ class SilentListener {
 
  private:
   int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A program other than the app's core on a loopback port, started first: it answers the hello
+// probe as the core would and records the metadata of every call it gets, of any method of the
+// core's services.
+class ForeignCore {
+ public:
+  struct Call {
+    std::string method;
+    std::multimap<std::string, std::string> metadata;
+  };
+
+  ForeignCore();
+  ~ForeignCore();
+  std::uint16_t port() const { return port_; }
+  std::vector<Call> calls() const;
+
+  struct Parts;
+
+ private:
+  std::unique_ptr<Parts> parts_;
   std::uint16_t port_ = 0;
 };
 

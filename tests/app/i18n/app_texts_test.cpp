@@ -38,7 +38,7 @@ std::shared_ptr<const TextTable> partialFrench() {
 
 TEST(AppTextsTest, EnglishHoldsEveryKeyAndEveryBuiltInTableTheSameKeys) {
   const auto infos = textKeyInfos();
-  EXPECT_EQ(infos.size(), 322);
+  EXPECT_EQ(infos.size(), 329);
   EXPECT_EQ(std::ranges::count_if(infos, [](const auto& i) { return !i.placeholders.empty(); }),
             21);
   std::set<std::string_view> groups;

@@ -223,6 +223,7 @@ TEST(LanguageTablesTest, NeighbouringLanguagesShareOnlyTheirCommonWords) {
        AppLocale::ptBr,
        {"common.appTitle",
         "common.cancel",
+        "auth.importLink.confirm",
         "auth.logoutCancel",
         "common.kContinue",
         "auth.register.passwordRule",

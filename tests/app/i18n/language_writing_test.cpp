@@ -130,6 +130,7 @@ const std::set<std::string_view> kPersianJoinerKeys{
     "auth.tokenCopied",
     "auth.noTokenStored",
     "auth.deleteAccountRowHint",
+    "auth.importLink.body",
     "auth.deleteAccount.subtitle",
     "auth.deleteAccount.consequencePermanent",
     "auth.deleteAccount.consequenceDevice",
@@ -224,7 +225,7 @@ const std::set<std::string_view> kPersianJoinerKeys{
 TEST(LanguageWritingTest, PersianHoldsTheZeroWidthNonJoinerWhereItsOrthographyNeedsIt) {
   const auto keys = keysWhere(AppLocale::fa, [](const QString& t) { return holds(t, kZwnj); });
   EXPECT_EQ(keys, kPersianJoinerKeys);
-  EXPECT_EQ(std::ranges::count_if(keys, [](std::string_view k) { return !isBuilder(k); }), 99);
+  EXPECT_EQ(std::ranges::count_if(keys, [](std::string_view k) { return !isBuilder(k); }), 100);
   EXPECT_EQ(std::ranges::count_if(keys, isBuilder), 9);
   // Each one stands between two Persian letters, never at a space or an end.
   for (std::string_view key : keys) {
@@ -250,7 +251,7 @@ TEST(LanguageWritingTest, PersianUsesPersianLettersTheEzafeAndItsOwnPunctuation)
   EXPECT_EQ(storedText(fa, "common.unknown"), q("نامشخص"));
   // The ezafe after a final heh is heh and the hamza above.
   const auto ezafe = keysWhere(fa, [](const QString& t) { return holds(t, kHamzaAbove); });
-  EXPECT_EQ(std::ranges::count_if(ezafe, [](std::string_view k) { return !isBuilder(k); }), 24);
+  EXPECT_EQ(std::ranges::count_if(ezafe, [](std::string_view k) { return !isBuilder(k); }), 26);
   EXPECT_EQ(std::ranges::count_if(ezafe, isBuilder), 3);
   for (std::string_view key : ezafe) {
     const QString text = storedText(fa, key);

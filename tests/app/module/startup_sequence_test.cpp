@@ -243,12 +243,31 @@ TEST_F(StartupSequenceTest, UnusableSupportFolderIsAClearError) {
   EXPECT_FALSE(QFile::exists(supportPath("app.log")));
 }
 
-TEST_F(StartupSequenceTest, UnknownArgumentsAreNamedAndIgnored) {
-  start({"--updated", "--frobnicate"});
+// The database (subscription addresses and tokens), the preferences and both logs are the user's
+// alone, whatever the process's default permissions.
+TEST_F(StartupSequenceTest, TheDataFolderAndItsFilesAreTheUsersOnly) {
+  constexpr auto kGroupAndOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+  start();
+  EXPECT_EQ(QFile::permissions(support_) & kGroupAndOthers, QFileDevice::Permissions());
+  for (const auto* name : {"db.sqlite", "shared_preferences.json", "app.log", "box.log"}) {
+    ASSERT_TRUE(QFile::exists(supportPath(name))) << name;
+    EXPECT_EQ(QFile::permissions(supportPath(name)) & kGroupAndOthers, QFileDevice::Permissions())
+        << name;
+  }
+}
+
+TEST_F(StartupSequenceTest, UnknownArgumentsAreNotedByLengthAndIgnored) {
+  // A link in another spelling may carry a token: only its length reaches the log.
+  start({"--updated", "--frobnicate", "Vesk://import/https://sub.example/TOKEN123"});
   const auto log = appLog();
-  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument [--frobnicate]"));
-  EXPECT_FALSE(
-      std::ranges::any_of(log, [](const QString& l) { return l.contains("[--updated]"); }));
+  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument of length [12]"));
+  EXPECT_TRUE(log.contains("[W] bootstrap: ignoring unknown launch argument of length [42]"));
+  EXPECT_FALSE(std::ranges::any_of(log, [](const QString& l) {
+    return l.contains("frobnicate") || l.contains("TOKEN123") || l.contains("sub.example") ||
+           l.contains("[--updated]");
+  }));
   EXPECT_NE(view()->rootItem(), nullptr);
 }
 

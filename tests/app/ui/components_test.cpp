@@ -119,6 +119,50 @@ TEST(ListRowTest, DisabledRowIsFadedAndIgnoresTapsAndARowWithoutActionNeverTaps)
   EXPECT_EQ(root->property("taps").toInt(), 1);
 }
 
+TEST(ListRowTest, TheTrailingControlOfARowWithoutActionStillTakesItsClicks) {
+  QmlHarness harness;
+  auto* root = harness.load(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vesk.Ui
+    Column {
+      id: list
+      property int taps: 0
+      property int presses: 0
+      width: 300
+      ListRow {
+        objectName: "row"; width: 300; title: "Profile"; onTapped: list.taps++
+        trailing: ToolButton { objectName: "refresh"; iconName: "refresh"; onClicked: list.presses++ }
+      }
+    })");
+  harness.click(harness.find("refresh"));
+  EXPECT_EQ(root->property("presses").toInt(), 1);
+  harness.click(harness.find("row"));
+  EXPECT_EQ(root->property("taps").toInt(), 0);
+}
+
+TEST(ButtonTest, ARightToLeftLayoutStartsTheIconAndLabelFromTheRight) {
+  QmlHarness harness;
+  harness.load(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vesk.Ui
+    Item {
+      LayoutMirroring.enabled: true
+      LayoutMirroring.childrenInherit: true
+      Button { objectName: "button"; width: 300; iconName: "mail"; text: "Sign in" }
+    })");
+  auto* button = harness.find("button");
+  auto* content = button->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(content);
+  const auto parts = content->childItems();
+  ASSERT_EQ(parts.size(), 2);
+  const auto iconBox = parts[0]->mapRectToItem(button, parts[0]->boundingRect());
+  const auto labelBox = parts[1]->mapRectToItem(button, parts[1]->boundingRect());
+  EXPECT_GT(iconBox.left(), labelBox.right());
+  EXPECT_NEAR(iconBox.right(), button->width() - button->property("rightPadding").toReal(), 1);
+}
+
 TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
   Theme::instance().setMode(Theme::Mode::dark, false);
   QmlHarness harness;

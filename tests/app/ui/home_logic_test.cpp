@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "account/plan/plan_texts.h"
 #include "event_loop.h"
 #include "i18n/translations.h"
 #include "ui/home/home_layout.h"
@@ -280,8 +281,8 @@ TEST(NoticeContentTest, ByKind) {
 
 TEST(PlanDateTest, MediumDateOfTheLocale) {
   const QDateTime time(QDate(2025, 3, 7), QTime(12, 0));
-  EXPECT_EQ(formatPlanDate(time, i18n::AppLocale::en), "Mar 7, 2025");
-  EXPECT_EQ(formatPlanDate(time, i18n::AppLocale::zhCn), "2025年3月7日");
+  EXPECT_EQ(account::formatPlanDate(time, i18n::AppLocale::en), "Mar 7, 2025");
+  EXPECT_EQ(account::formatPlanDate(time, i18n::AppLocale::zhCn), "2025年3月7日");
 }
 
 // ---- the connect panel's slots ----------------------------------------------------------------

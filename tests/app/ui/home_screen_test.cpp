@@ -113,6 +113,9 @@ TEST_F(HomeScreenTest, TheOrbFollowsTheConnectionAndTogglesIt) {
 TEST_F(HomeScreenTest, ABlockingVerdictLeadsToRenewalInsteadOfConnecting) {
   open(1000);
   setVerdict(account::AccountExpired{});
+  // The renewal redirect opens the renewal screen on the change; closed, the orb says why.
+  ASSERT_TRUE(spinUntil([&] { return root->router()->routeName() == "renew"; }));
+  root->router()->pop();
   ASSERT_TRUE(spinUntil([&] { return orbLabel() == "Subscription expired"; }));
   click(visible("home_connection_button"));
   ASSERT_TRUE(spinUntil([&] { return root->router()->routeName() == "renew"; }));

@@ -44,17 +44,23 @@ TEST_P(RedirectTableTest, GoesWhereTheProfileAnswerSays) {
   EXPECT_EQ(routerRedirect({location, location}, inputs), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RedirectTableTest,
-    ::testing::Values(
-        RedirectCase{"/home", false, "/auth"}, RedirectCase{"/auth/login", false, std::nullopt},
-        RedirectCase{"/auth", false, std::nullopt}, RedirectCase{"/disclosure/vpn", false, "/auth"},
-        RedirectCase{"/auth", true, "/home"}, RedirectCase{"/auth/login", true, "/home"},
-        RedirectCase{"/auth/register", true, "/home"}, RedirectCase{"/renew", true, std::nullopt},
-        RedirectCase{"/account/delete", true, std::nullopt},
-        RedirectCase{"/disclosure/data", true, std::nullopt},
-        RedirectCase{"/home", std::nullopt, "/auth"},
-        RedirectCase{"/auth/login", std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table, RedirectTableTest,
+                         ::testing::Values(RedirectCase{"/home", false, "/auth"},
+                                           RedirectCase{"/auth/login", false, std::nullopt},
+                                           RedirectCase{"/auth", false, std::nullopt},
+                                           RedirectCase{"/disclosure/vpn", false, std::nullopt},
+                                           RedirectCase{"/disclosure/data", false, std::nullopt},
+                                           RedirectCase{"/disclosures", false, "/auth"},
+                                           RedirectCase{"/auth", true, "/home"},
+                                           RedirectCase{"/auth/login", true, "/home"},
+                                           RedirectCase{"/auth/register", true, "/home"},
+                                           RedirectCase{"/renew", true, std::nullopt},
+                                           RedirectCase{"/account/delete", true, std::nullopt},
+                                           RedirectCase{"/disclosure/data", true, std::nullopt},
+                                           RedirectCase{"/home", std::nullopt, "/auth"},
+                                           RedirectCase{"/auth/login", std::nullopt, std::nullopt},
+                                           RedirectCase{"/disclosure/vpn", std::nullopt,
+                                                        std::nullopt}));
 
 TEST(RouterRedirectTest, ALinkWithAProfileIsRefusedOnceAndNotImported) {
   ValueInputs inputs;

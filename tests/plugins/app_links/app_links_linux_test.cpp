@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "event_loop.h"
+#include "instance_socket.h"
 #include "vesk/plugins/app_links.h"
 #include "vesk/plugins/plugin_lookup.h"
 #include "vesk/plugins/plugin_names.h"
@@ -49,6 +51,76 @@ TEST(AppLinksLinuxTest, ALaterStartsLinkReachesTheRunningInstance) {
   // Another data folder has an instance of its own.
   qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("other").toUtf8());
   EXPECT_FALSE(VeskAppLinksForwardToRunningInstance("vesk://import/abc"));
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// The program claims its instance before it makes the engine: links of starts made meanwhile wait
+// in the socket and reach the app once the plug-in listens.
+TEST(AppLinksLinuxTest, LinksSentBeforeThePlugInListensAreNotLost) {
+  QTemporaryDir home;
+  const auto runtime = QDir(home.path()).filePath("run");
+  QDir().mkpath(runtime);
+  qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toUtf8());
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+  // A socket file left by an instance that died is in the way of nobody.
+  ASSERT_TRUE(
+      QFile(QString::fromStdString(app_links::instanceSocketPath())).open(QIODevice::WriteOnly));
+
+  ASSERT_TRUE(VeskAppLinksClaimInstance(""));
+  EXPECT_EQ(QFile::permissions(QString::fromStdString(app_links::instanceSocketPath())) &
+                (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+            QFileDevice::Permissions());
+  // A later start, before the engine of the first exists.
+  EXPECT_FALSE(VeskAppLinksClaimInstance("vesk://import/early"));
+
+  VeskEngineProperties properties{};
+  auto* engine = VeskEngineCreate(&properties);
+  ASSERT_NE(VeskViewControllerCreate(100, 100, engine), nullptr);
+  VeskAppLinksPluginRegisterWithRegistrar(VeskEngineGetRegistrarForPlugin(engine, kAppLinks));
+  auto* links = findPlugin<AppLinks>(engine, kAppLinks);
+  ASSERT_NE(links, nullptr);
+  QStringList received;
+  QObject::connect(links, &AppLinks::linkReceived, [&](const QString& link) { received << link; });
+  EXPECT_TRUE(testing::spinUntil([&] { return received.size() == 1; }));
+  EXPECT_EQ(received, QStringList{"vesk://import/early"});
+
+  // And later ones as before.
+  EXPECT_FALSE(VeskAppLinksClaimInstance("vesk://import/later"));
+  EXPECT_TRUE(testing::spinUntil([&] { return received.size() == 2; }));
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(AppLinksLinuxTest, AForwardedLinkOverTheLimitIsDroppedAndSaidSo) {
+  QTemporaryDir home;
+  const auto runtime = QDir(home.path()).filePath("run");
+  QDir().mkpath(runtime);
+  qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toUtf8());
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+  VeskEngineProperties properties{};
+  auto* engine = VeskEngineCreate(&properties);
+  ASSERT_NE(VeskViewControllerCreate(100, 100, engine), nullptr);
+  VeskAppLinksPluginRegisterWithRegistrar(VeskEngineGetRegistrarForPlugin(engine, kAppLinks));
+  auto* links = findPlugin<AppLinks>(engine, kAppLinks);
+  ASSERT_NE(links, nullptr);
+  QStringList received;
+  QObject::connect(links, &AppLinks::linkReceived, [&](const QString& link) { received << link; });
+
+  static QStringList warnings;
+  warnings.clear();
+  const auto previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtWarningMsg) warnings << message;
+      });
+  const std::string huge = "vesk://import/SECRET" + std::string(40 * 1024, 'a');
+  VeskAppLinksForwardToRunningInstance(huge.c_str());
+  EXPECT_TRUE(testing::spinUntil([&] { return !warnings.isEmpty(); }));
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(received.isEmpty());
+  ASSERT_EQ(warnings.size(), 1) << warnings.join("\n").toStdString();
+  EXPECT_TRUE(warnings.front().contains("dropped a forwarded link over the size limit"));
+  EXPECT_FALSE(warnings.front().contains("SECRET"));
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_RUNTIME_DIR");
 }

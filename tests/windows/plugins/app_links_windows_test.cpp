@@ -16,8 +16,10 @@ namespace {
 using plugins::app_links::AppLinkReceiver;
 using plugins::app_links::findAppLink;
 using plugins::app_links::kAppLinkCopyDataTag;
+using plugins::app_links::kAppLinkDroppedTag;
 using plugins::app_links::kMaxAppLinkBytes;
 using plugins::app_links::readAppLink;
+using plugins::app_links::readDroppedLinkSize;
 using plugins::app_links::sendAppLink;
 
 struct FindCase {
@@ -98,6 +100,51 @@ TEST(AppLinkReceiverTest, LinksWaitForAListenerAndArriveInOrder) {
   EXPECT_EQ(links.size(), 3u);
 }
 
+TEST(AppLinksMessageTest, ALinkOverTheLimitIsToldBySizeOnly) {
+  const std::string tooLong(kMaxAppLinkBytes + 1, 'a');
+  const unsigned long long noticed = 40000;
+  const unsigned long long small = 10;
+  const auto notice = [](const unsigned long long& size) {
+    return copyData(std::string_view(reinterpret_cast<const char*>(&size), sizeof size),
+                    kAppLinkDroppedTag);
+  };
+  struct Case {
+    const char* name;
+    COPYDATASTRUCT data;
+    std::optional<size_t> size;
+  } cases[] = {
+      {"tooLongLink", copyData(tooLong), kMaxAppLinkBytes + 1},
+      {"notice", notice(noticed), 40000},
+      {"link", copyData("vesk://import/x"), std::nullopt},
+      {"noticeOfASmallLink", notice(small), std::nullopt},
+      {"noticeOfAnotherSize", copyData("1234", kAppLinkDroppedTag), std::nullopt},
+      {"otherTag", copyData(tooLong, 1), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readDroppedLinkSize(&c.data), c.size) << c.name;
+  EXPECT_EQ(readDroppedLinkSize(nullptr), std::nullopt);
+}
+
+void collectDrop(size_t bytes, void* drops) {
+  static_cast<std::vector<size_t>*>(drops)->push_back(bytes);
+}
+
+TEST(AppLinkReceiverTest, DroppedLinksAreToldByTheirSizeAndWaitForAListenerToo) {
+  AppLinkReceiver receiver("");
+  const std::string tooLong = "vesk://import/SECRET" + std::string(kMaxAppLinkBytes, 'a');
+  COPYDATASTRUCT data = copyData(tooLong);
+  LRESULT result = TRUE;
+  EXPECT_TRUE(
+      receiver.handleWindowMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), &result));
+  EXPECT_EQ(result, FALSE);
+
+  std::vector<size_t> drops;
+  std::vector<std::string> links;
+  receiver.listen(collect, &links);
+  receiver.listenForDrops(collectDrop, &drops);
+  EXPECT_EQ(drops, std::vector<size_t>{tooLong.size()});
+  EXPECT_TRUE(links.empty());
+}
+
 // From sendAppLink to the app module, through a host window and its engine.
 TEST(AppLinksForwardingTest, AHostWindowHandsTheLinkToTheAppModule) {
   ScratchFolder scratch;
@@ -106,11 +153,16 @@ TEST(AppLinksForwardingTest, AHostWindowHandsTheLinkToTheAppModule) {
 
   runner::HostWindow host(runner::EngineProject(L"data"));
   ASSERT_TRUE(host.create(L"App links test", {10, 10}, {320, 240}));
-  ASSERT_TRUE(
-      pumpUntil([&] { return !recordsStartingWith(readRecords(log), "app-main").empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return hasRecord(readRecords(log), "app-listening"); }));
 
   EXPECT_TRUE(sendAppLink(host.windowHandle(), "vesk://import/forwarded"));
   EXPECT_TRUE(hasRecord(readRecords(log), "app-link vesk://import/forwarded"));
+
+  // A link over the limit does not travel; the app hears of its size.
+  const std::string tooLong = "vesk://import/SECRET" + std::string(40 * 1024, 'a');
+  EXPECT_FALSE(sendAppLink(host.windowHandle(), tooLong));
+  EXPECT_TRUE(hasRecord(readRecords(log), "app-link-dropped " + std::to_string(tooLong.size())));
+  EXPECT_EQ(recordsStartingWith(readRecords(log), "app-link ").size(), 1u);
 
   // A window that does not take links says so.
   EXPECT_FALSE(sendAppLink(GetDesktopWindow(), "vesk://import/nowhere"));

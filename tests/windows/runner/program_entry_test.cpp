@@ -33,8 +33,8 @@ TEST_F(ProgramEntryTest, FirstInstanceLoadsTheProjectBesideTheProgramAndEndsWith
 
   const auto log = recordFile(L"first");
   Process& process = start({}, log, {}, elsewhere);
-  ASSERT_TRUE(
-      pumpUntil([&] { return !recordsStartingWith(readRecords(log), "app-main").empty(); }));
+  // The app module's last record: the ones before it are there too.
+  ASSERT_TRUE(pumpUntil([&] { return hasRecord(readRecords(log), "app-listening"); }));
   const auto records = readRecords(log);
 
   const std::filesystem::path data = testFolder() / L"data";
@@ -70,6 +70,9 @@ TEST_F(ProgramEntryTest, ArgumentsKeepOrderAndCountAsUtf8) {
 TEST_F(ProgramEntryTest, ALaunchLinkReachesTheAppAsItsInitialLink) {
   const auto log = recordFile(L"first");
   const FirstInstance first = startFirstInstance(log, {}, L"--updated vesk://import/launch");
+  // The app module writes the link after its first record: waited for, not read at once.
+  ASSERT_TRUE(pumpUntil(
+      [&] { return !recordsStartingWith(readRecords(log), "app-initial-link ").empty(); }));
   EXPECT_EQ(recordsStartingWith(readRecords(log), "app-initial-link "),
             std::vector<std::string>{"app-initial-link vesk://import/launch"});
   EXPECT_EQ(closeFirstInstance(first), 0u);
@@ -134,6 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "vesk://import/after-flag", false},
         SecondStartCase{"withoutLink", -1, L"--reconnect", nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A link over the app-links plug-in's limit (36,014 bytes of UTF-8, within the command line's
+// 32,767 characters) is not handed over; the running instance hears of its size, never its text.
+TEST_F(ProgramEntryTest, ALaterStartsLinkOverTheLimitIsToldBySizeOnly) {
+  const auto firstLog = recordFile(L"first");
+  const FirstInstance first = startFirstInstance(firstLog);
+  ASSERT_NE(first.window, nullptr);
+
+  const std::wstring link = L"vesk://import/" + std::wstring(12000, L'\u6f22');
+  Process& second = start(link, recordFile(L"second"));
+  EXPECT_EQ(second.waitForExit(), 0u);
+
+  const auto records = readRecords(firstLog);
+  EXPECT_EQ(recordsStartingWith(records, "app-link-dropped "),
+            std::vector<std::string>{"app-link-dropped " + std::to_string(14 + 12000 * 3)});
+  EXPECT_TRUE(recordsStartingWith(records, "app-link ").empty());
+  EXPECT_EQ(closeFirstInstance(first), 0u);
+}
 
 // A window of another class titled "Vesk VPN"; it notes whether anything was sent to it.
 class TitleOnlyWindow {

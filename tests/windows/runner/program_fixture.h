@@ -43,15 +43,14 @@ class ProgramTest : public ::testing::Test {
     HWND window = nullptr;
   };
 
-  // Starts a first instance and waits until its app module runs.
+  // Starts a first instance and waits, up to a deadline, until its app module has run to its
+  // end: the records of its start are all written then.
   FirstInstance startFirstInstance(const std::filesystem::path& log,
                                    std::map<std::wstring, std::wstring> environment = {},
                                    const std::wstring& commandTail = {}) {
     Process& process = start(commandTail, log, std::move(environment));
-    const bool ready = pumpUntil([&] {
-      return hostWindows().size() == 1 &&
-             !recordsStartingWith(readRecords(log), "app-main").empty();
-    });
+    const bool ready = pumpUntil(
+        [&] { return hostWindows().size() == 1 && hasRecord(readRecords(log), "app-listening"); });
     EXPECT_TRUE(ready) << "the first instance did not come up";
     return {&process, ready ? hostWindows().front() : nullptr};
   }

@@ -1,5 +1,5 @@
-// A stand-in app module: records its launch arguments and every link the app-links plug-in hands
-// it.
+// A stand-in app module: records its launch arguments, every link the app-links plug-in hands it
+// and the size of every link it dropped.
 #include <string>
 
 #include "standin_log.h"
@@ -10,6 +10,9 @@
 namespace {
 
 void onLink(const char* link, void*) { vesk::standin::record(std::string("app-link ") + link); }
+void onDrop(size_t bytes, void*) {
+  vesk::standin::record("app-link-dropped " + std::to_string(bytes));
+}
 
 }  // namespace
 
@@ -23,4 +26,7 @@ extern "C" __declspec(dllexport) void vesk_app_main(VeskEngineRef engine, int ar
   if (!links) return;
   vesk::standin::record(std::string("app-initial-link ") + links->initialLink());
   links->listen(onLink, nullptr);
+  links->listenForDrops(onDrop, nullptr);
+  // The last record of the start: a test that waits for it reads every record above.
+  vesk::standin::record("app-listening");
 }

@@ -119,6 +119,8 @@ std::vector<std::string> readRecords(const std::filesystem::path& file) {
     text.append(buffer, read);
   }
   CloseHandle(handle);
+  // A line still being written (its end not there yet) is not a record yet.
+  text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
   std::vector<std::string> records;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) records.push_back(line);

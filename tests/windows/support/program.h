@@ -66,7 +66,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // The top-level windows of the host's class titled "Vesk VPN".
 std::vector<HWND> hostWindows();
 
-// The records a stand-in wrote to `file`, one per line.
+// The records a stand-in wrote to `file`, one per line; a line still being written is left out.
 std::vector<std::string> readRecords(const std::filesystem::path& file);
 // The records that start with `prefix`.
 std::vector<std::string> recordsStartingWith(const std::vector<std::string>& records,

@@ -71,9 +71,11 @@ AbstractButton {
         }
     }
     Component.onCompleted: if (row.trailing) row.trailing.parent = trailingSlot
-    // A row without an action takes no taps at all (no press feedback either).
+    // A row without an action takes no taps at all (no press feedback either); a control in its
+    // trailing slot, above this, still does.
     MouseArea {
         anchors.fill: parent
+        z: -1
         enabled: !row.tappable
         acceptedButtons: Qt.AllButtons
     }

@@ -20,6 +20,8 @@ namespace vesk::plugins {
 class AppLinksWin32 {
  public:
   using LinkHandler = void (*)(const char* link, void* context);
+  // A forwarded link was dropped for its size (in bytes); its content is not kept.
+  using DropHandler = void (*)(size_t bytes, void* context);
 
   virtual ~AppLinksWin32() = default;
   // The link the program was started with (UTF-8); empty when there was none.
@@ -27,6 +29,9 @@ class AppLinksWin32 {
   // From now on every forwarded link goes to `handler` (UTF-8), in arrival order; those that came
   // before are handed to it at once.
   virtual void listen(LinkHandler handler, void* context) = 0;
+  // From now on every link dropped over the size limit is told to `handler`, so that the app can
+  // say so; those dropped before are told at once.
+  virtual void listenForDrops(DropHandler handler, void* context) = 0;
 };
 
 }  // namespace vesk::plugins

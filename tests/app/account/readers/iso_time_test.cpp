@@ -70,5 +70,24 @@ TEST(IsoTimeTest, ATimeWithoutAZoneIsLocal) {
             utcTimeOf(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime)));
 }
 
+TEST(IsoTimeTest, LocalTextsHaveNoZoneAndReadBackToTheSameMoment) {
+  struct Case {
+    QTime clock;
+    int micros;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {QTime(14, 5, 9, 123), 0, "2025-01-31T14:05:09.123"},
+      {QTime(14, 5, 9, 123), 456, "2025-01-31T14:05:09.123456"},
+      {QTime(0, 0), 0, "2025-01-31T00:00:00.000"},
+  };
+  for (const auto& c : cases) {
+    const auto time =
+        utcTimeOf(QDateTime(QDate(2025, 1, 31), c.clock, Qt::LocalTime)) + microseconds(c.micros);
+    EXPECT_EQ(localIsoText(time), c.text);
+    EXPECT_EQ(parseIsoTime(c.text), time) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace vesk::account

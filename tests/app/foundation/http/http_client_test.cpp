@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "captured_log.h"
 #include "event_loop.h"
@@ -443,6 +444,176 @@ TEST(HttpClientTest, MalformedAnswersAreFailuresNotCrashes) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, c.kind) << result.error().toText();
     EXPECT_EQ(server.connections(), 2);  // transport failures are retried
+  }
+}
+
+// ---- what an answer may take: its body, its head, its time ---------------------------------
+
+// Writes `piece` to the socket every `every` until the client goes, after `first`.
+void keepWriting(QTcpSocket& socket, QByteArray first, QByteArray piece,
+                 std::chrono::milliseconds every) {
+  socket.write(first);
+  auto* timer = new QTimer(&socket);
+  QObject::connect(timer, &QTimer::timeout, &socket, [&socket, piece] {
+    if (socket.state() == QAbstractSocket::ConnectedState) socket.write(piece);
+  });
+  timer->start(every);
+}
+
+TEST(HttpClientTest, TheBodyCapHoldsForEveryFramingAndResponseType) {
+  struct Case {
+    std::string name;
+    QByteArray head;
+    QByteArray piece;
+  };
+  const QByteArray kilobyte(1024, 'x');
+  const std::vector<Case> cases{
+      {"until close", "HTTP/1.1 200 OK\r\n\r\n", kilobyte},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "400\r\n" + kilobyte + "\r\n"},
+      {"json", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[",
+       QByteArray("1,").repeated(512)},
+  };
+  auto settings = testSettings();
+  settings.maxBodyBytes = 64 * 1024;
+  auto client = makeClient(freePort(), settings);
+  for (const auto& c : cases) {
+    for (const auto type :
+         {ResponseType::bytes, ResponseType::text, ResponseType::json, ResponseType::stream}) {
+      SCOPED_TRACE(c.name + " as " + enumName(type));
+      // An endless body: the server writes for as long as the client listens.
+      RawServer endless([&c](QTcpSocket& socket, const QByteArray&) {
+        keepWriting(socket, c.head, c.piece.repeated(16), 1ms);
+      });
+      auto result = get(client->client("direct"), endless.url("/"), {.responseType = type});
+      if (type == ResponseType::stream && result) {
+        while (result) {
+          auto chunk = await(result->stream->next());
+          if (!chunk) {
+            result = std::unexpected(chunk.error());
+            break;
+          }
+          ASSERT_FALSE(chunk->end);
+        }
+      }
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().exceededBodyLimit, 64 * 1024);
+      EXPECT_EQ(result.error().message, "the answer is larger than [65536] bytes");
+      EXPECT_EQ(endless.connections(), 1);  // not sent again
+    }
+  }
+}
+
+TEST(HttpClientTest, ABodyAnnouncedOverTheCapIsRefusedBeforeItIsRead) {
+  RawServer big([](QTcpSocket& socket, const QByteArray&) {
+    socket.write("HTTP/1.1 200 OK\r\nContent-Length: 9000000000\r\n\r\nsome");
+  });
+  auto client = makeClient(freePort());
+  const auto result = get(client->client("direct"), big.url("/"),
+                          {.responseType = ResponseType::stream, .maxBodyBytes = 1000});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().exceededBodyLimit, 1000);
+  ASSERT_TRUE(result.error().response);
+  EXPECT_EQ(result.error().response->statusCode, 200);
+}
+
+TEST(HttpClientTest, EveryRequestHasACapOfEightMebibytesUnlessItNamesAnother) {
+  EXPECT_EQ(HttpClientSettings{}.maxBodyBytes, 8 * 1024 * 1024);
+  TestHttpServer server;
+  auto client = makeClient(freePort());
+  // /big/<n> answers n bytes.
+  const auto underDefault = get(client->client("direct"), server.url("/big/3000000"),
+                                {.responseType = ResponseType::bytes});
+  ASSERT_TRUE(underDefault) << underDefault.error().toText();
+  EXPECT_EQ(underDefault->bytes.size(), 3000000);
+  const auto overDefault = get(client->client("direct"), server.url("/big/8388609"),
+                               {.responseType = ResponseType::bytes});
+  ASSERT_FALSE(overDefault);
+  EXPECT_EQ(overDefault.error().exceededBodyLimit, 8 * 1024 * 1024);
+  const auto named = get(client->client("direct"), server.url("/big/9000000"),
+                         {.responseType = ResponseType::bytes, .maxBodyBytes = 9000000});
+  ASSERT_TRUE(named) << named.error().toText();
+  EXPECT_EQ(named->bytes.size(), 9000000);
+}
+
+TEST(HttpClientTest, AnAnswerThatKeepsTricklingEndsAtTheDeadline) {
+  struct Case {
+    std::string name;
+    QByteArray first;
+    QByteArray piece;
+  };
+  const std::vector<Case> cases{
+      {"slow body", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "x"},
+      {"endless 100 Continue", "", "HTTP/1.1 100 Continue\r\n\r\n"},
+      {"endless trailers", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n",
+       "X-Trailer: more\r\n"},
+  };
+  // Each byte comes well within the receive time-out; the whole never does.
+  auto settings = withTimeouts(15s, 15s, 15s);
+  settings.timeouts.total = 600ms;
+  settings.retries = 0;
+  auto client = makeClient(freePort(), settings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer trickle([&c](QTcpSocket& socket, const QByteArray&) {
+      keepWriting(socket, c.first, c.piece, 50ms);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = get(client->client("direct"), trickle.url("/"), asText());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpFailureKind::receiveTimeout) << result.error().toText();
+    EXPECT_EQ(result.error().message, "the request did not complete in time");
+    EXPECT_GE(clock.elapsed(), 550);
+    EXPECT_LT(clock.elapsed(), 3000);
+  }
+}
+
+TEST(HttpClientTest, ARequestNamesItsOwnDeadlineAndAStreamKeepsIt) {
+  RawServer trickle([](QTcpSocket& socket, const QByteArray&) {
+    keepWriting(socket, "HTTP/1.1 200 OK\r\n\r\n", "x", 50ms);
+  });
+  auto settings = testSettings();
+  settings.retries = 0;
+  auto client = makeClient(freePort(), settings);
+  QElapsedTimer clock;
+  clock.start();
+  const auto result = get(client->client("direct"), trickle.url("/"),
+                          {.responseType = ResponseType::stream, .deadline = 400ms});
+  ASSERT_TRUE(result) << result.error().toText();
+  std::optional<HttpFailure> failure;
+  while (!failure) {
+    auto chunk = await(result->stream->next());
+    ASSERT_TRUE(!chunk || !chunk->end);
+    if (!chunk) failure = chunk.error();
+  }
+  EXPECT_EQ(failure->kind, HttpFailureKind::receiveTimeout);
+  EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(HttpClientTest, TheHeadLimitCountsBytesNotReads) {
+  struct Case {
+    std::string name;
+    QByteArray answer;
+  };
+  const std::vector<Case> cases{
+      {"one long head", "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(100 * 1024, 'x') +
+                            "\r\nContent-Length: 2\r\n\r\nok"},
+      {"many interim answers", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(4000) +
+                                   "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+  };
+  auto settings = testSettings();
+  settings.retries = 0;
+  auto client = makeClient(freePort(), settings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer server([&c](QTcpSocket& socket, const QByteArray&) {
+      socket.write(c.answer);
+      socket.disconnectFromHost();
+    });
+    const auto result = get(client->client("direct"), server.url("/"), asText());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "the answer head is too long");
   }
 }
 

@@ -111,6 +111,48 @@ TEST_F(LoggingTest, UnwritableFileNeitherThrowsNorStopsTheConsole) {
   EXPECT_NO_THROW(logger.info("and again"));
 }
 
+TEST_F(LoggingTest, AnotherWriterEmptyingTheFileLeavesNoHole) {
+  // A second process that empties the file (a second start on the same folder) must not make
+  // this one write at its old offset, behind a run of zero bytes.
+  const auto path = dir.filePath("app.log");
+  enableFileLogging(path.toStdString());
+  const Logger logger("bootstrap");
+  logger.info("a first line long enough to leave a visible hole behind it");
+  {
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  }
+  logger.info("second");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto bytes = file.readAll();
+  EXPECT_FALSE(bytes.contains('\0'));
+  EXPECT_TRUE(bytes.endsWith(" - [I] bootstrap: second\n")) << bytes.toStdString();
+  EXPECT_EQ(bytes.count('\n'), 1);
+}
+
+TEST_F(LoggingTest, TheLogFileIsTheUsersOnly) {
+  const auto path = dir.filePath("app.log");
+  enableFileLogging(path.toStdString());
+  Logger("bootstrap").info("private");
+  EXPECT_EQ(QFile::permissions(path) &
+                ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+            QFileDevice::Permissions());
+}
+
+TEST(ConsoleLogPrinterTest, AFailedWriteIsDroppedAndLeavesTheStreamUsable) {
+  // Every write to /dev/full fails, as one to a console whose reader went away does.
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  ConsoleLogPrinter printer(full);
+  LogRecord record{LogLevel::info, "lost", "bootstrap", at(0)};
+  record.stackTrace = "#0 frame";
+  EXPECT_NO_THROW(printer.print(record));
+  EXPECT_EQ(std::ferror(full), 0);
+  EXPECT_NO_THROW(printer.print(record));
+  std::fclose(full);
+}
+
 namespace outer {
 struct CoreServiceLike {};
 }  // namespace outer

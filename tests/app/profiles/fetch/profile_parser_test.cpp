@@ -55,6 +55,24 @@ TEST_F(ProfileParserTest, ANestedBodyOverItsLimitContributesAnEmptyLine) {
             "\nsmall");
 }
 
+TEST_F(ProfileParserTest, ASubscriptionBodyOverEightMebibytesFailsTheFetch) {
+  constexpr qsizetype kCap = 8 * 1024 * 1024;
+  EXPECT_EQ(SubscriptionLimits{}.bodyBytes, kCap);
+  FetchWorld world(Json{{"subscription",
+                         {{"/s/at-cap", {{"text", std::string(kCap, 'x')}}},
+                          {"/s/over", {{"text", std::string(kCap + 1, 'x')}}}}}});
+  auto parser = parserOf(world);
+  const auto atCap =
+      vesk::testing::await(parser.downloadSubscription(world.url("/s/at-cap"), std::nullopt, {}));
+  EXPECT_EQ(atCap.content.size(), static_cast<std::size_t>(kCap));
+  try {
+    vesk::testing::await(parser.downloadSubscription(world.url("/s/over"), std::nullopt, {}));
+    FAIL() << "the body over the cap was taken";
+  } catch (const foundation::HttpException& error) {
+    EXPECT_EQ(error.failure().exceededBodyLimit, kCap);
+  }
+}
+
 TEST_F(ProfileParserTest, MoreLinksThanTheLimitFailTheFetchWithItsReason) {
   FetchWorld world;
   auto parser = parserOf(world, SubscriptionLimits{.nestedLinks = 3});

@@ -21,7 +21,7 @@ namespace vesk::foundation {
 // with FlushFileBuffers before the move.
 std::expected<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                                  const QString& tempSuffix,
-                                                 QFileDevice::Permissions) {
+                                                 QFileDevice::Permissions, WriteDurability) {
   const QString temp = path + tempSuffix;
   const auto written = files::writeFileDurably(
       QDir::toNativeSeparators(path).toStdWString(), QDir::toNativeSeparators(temp).toStdWString(),
@@ -36,7 +36,8 @@ std::expected<void, QString> writeFileAtomically(const QString& path, const QByt
 
 std::expected<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                                  const QString& tempSuffix,
-                                                 QFileDevice::Permissions permissions) {
+                                                 QFileDevice::Permissions permissions,
+                                                 WriteDurability durability) {
   const QString temp = path + tempSuffix;
   auto fail = [&](const QString& why) -> std::expected<void, QString> {
     QFile::remove(temp);
@@ -56,7 +57,8 @@ std::expected<void, QString> writeFileAtomically(const QString& path, const QByt
       done += n;
     }
     // On the disk before the rename, so a crash leaves the old file or the new one.
-    if (::fsync(file.handle()) != 0) return fail("cannot flush " + temp);
+    if (durability == WriteDurability::flushed && ::fsync(file.handle()) != 0)
+      return fail("cannot flush " + temp);
     file.close();
     if (file.error() != QFileDevice::NoError)
       return fail("cannot close " + temp + ": " + file.errorString());

@@ -9,6 +9,9 @@
 
 namespace vesk::foundation {
 
+// The layout version of the stored preferences (their migrations keep it).
+inline constexpr char kPreferencesVersionKey[] = "preferences_version";
+
 // The preference file's content: values by key, in the order the file is written (keys sorted).
 using PreferenceMap = std::map<std::string, PreferenceValue, std::less<>>;
 

@@ -1,5 +1,6 @@
 #include "preferences/preference_file_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -125,7 +126,14 @@ std::optional<QString> PreferenceFileWriter::write() {
     text.append(member.data(), static_cast<qsizetype>(member.size()));
   }
   text.append('}');
-  auto written = writeFileAtomically(path_, text, uniqueTemporarySuffix());
+  // Content with nothing but the layout version costs nothing to lose: should a power cut spoil
+  // it, the store starts on defaults and migrates again, which is where it stood. Only other
+  // content waits for the disk (a fresh install's migration writes seven versions in a row).
+  const bool worthKeeping = std::ranges::any_of(
+      members_, [](const auto& member) { return member.first != kPreferencesVersionKey; });
+  auto written = writeFileAtomically(
+      path_, text, uniqueTemporarySuffix(), kOwnerOnly,
+      worthKeeping ? WriteDurability::flushed : WriteDurability::unflushed);
   if (!written) return written.error();
   return std::nullopt;
 }

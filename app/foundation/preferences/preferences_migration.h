@@ -12,7 +12,6 @@
 
 namespace vesk::foundation {
 
-inline constexpr char kPreferencesVersionKey[] = "preferences_version";
 inline constexpr int kPreferencesLatestVersion = 7;
 
 // Turns an old stored DNS strategy into the core's text (provided by the core bridge).

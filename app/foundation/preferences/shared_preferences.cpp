@@ -105,8 +105,11 @@ QCoro::Task<bool> SharedPreferences::setValue(const std::string& key, Preference
   using Kind = PreferenceFileWriter::Change::Kind;
   // Before anything changes: text that is not UTF-8 cannot be written and throws here.
   std::string member = preferenceMember(key, value);
+  auto found = values_.find(key);
+  // The file holds it already, unless changes are still on their way (one may yet fail).
+  if (found != values_.end() && found->second == value && !writing()) co_return true;
   auto pending = std::make_shared<Pending>(Kind::set, key);
-  if (auto found = values_.find(key); found != values_.end()) {
+  if (found != values_.end()) {
     pending->previous = std::exchange(found->second, std::move(value));
   } else {
     values_.emplace(key, std::move(value));

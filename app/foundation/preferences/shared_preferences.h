@@ -37,8 +37,8 @@ class PreferenceWriteError : public std::runtime_error {
 // its own, in the order of the changes, each time whole through a temporary file of its own and a
 // rename, so the file is never half written. A change whose write fails is undone in memory too
 // (unless a later change of the same key is still being written) and answers false; a clear
-// stays cleared in memory. A store that goes, or is closed, still writes what waits but wakes
-// nobody.
+// stays cleared in memory. A change to the value already held writes nothing. A store that goes,
+// or is closed, still writes what waits but wakes nobody.
 class SharedPreferences : public std::enable_shared_from_this<SharedPreferences> {
  public:
   // Opens the store on `path`; a missing file is an empty store. Throws on a damaged or

@@ -19,6 +19,7 @@
 #include "ui/theme/theme.h"
 #include "ui/tray/system_tray_notifier.h"
 #include "ui/viewmodels/view_model.h"
+#include "ui/window/window_notifier.h"
 #include "updates/app_update/app_update_checker.h"
 #include "updates/rulesets/ruleset_updater.h"
 #include "vesk/engine/view_host.h"
@@ -143,6 +144,9 @@ void AppRoot::attach() {
     return;
   }
   dialogs_->setAttached(true);
+  // The window wrapper of the root view: from here on the user's moves and resizes are saved.
+  if (container_.exists(windowNotifierProvider))
+    container_.notifier(windowNotifierProvider)->followGeometry();
   auto* window = view_.window();
   QObject::connect(window, &QQuickWindow::widthChanged, this,
                    [this, window] { onWidth(window->width()); });

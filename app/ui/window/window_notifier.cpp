@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "async/timeout.h"
 #include "async/unhandled_errors.h"
@@ -55,22 +56,29 @@ void WindowNotifier::registerListener() {
   listening_ = true;
   auto& window = windowOf(ref());
   auto& container = ref().container();
-  auto save = [&container] {
-    foundation::runDetached(container.notifier(windowNotifierProvider)->saveWindowState());
-  };
   QObject::connect(&window, &plugins::WindowManager::closeRequested, &window, [&container] {
     foundation::runDetached(container.notifier(windowNotifierProvider)->handleWindowClose());
   });
-  QObject::connect(&window, &plugins::WindowManager::moved, &window, save);
-  QObject::connect(&window, &plugins::WindowManager::resized, &window, save);
-  QObject::connect(&window, &plugins::WindowManager::maximizedChanged, &window, save);
   // From now on the close button only raises the close event; during start-up too, so a close
   // before the interface is up follows the same rules.
   window.setPreventClose(true);
-  ref().onDispose([&window] {
+  ref().onDispose([this, &window] {
     QObject::disconnect(&window, nullptr, nullptr, nullptr);
     window.setPreventClose(false);
+    followingGeometry_ = false;
   });
+}
+
+void WindowNotifier::followGeometry() {
+  if (std::exchange(followingGeometry_, true)) return;
+  auto& window = windowOf(ref());
+  auto& container = ref().container();
+  auto save = [&container] {
+    foundation::runDetached(container.notifier(windowNotifierProvider)->saveWindowState());
+  };
+  QObject::connect(&window, &plugins::WindowManager::moved, &window, save);
+  QObject::connect(&window, &plugins::WindowManager::resized, &window, save);
+  QObject::connect(&window, &plugins::WindowManager::maximizedChanged, &window, save);
 }
 
 QCoro::Task<void> WindowNotifier::restoreWindowState() {

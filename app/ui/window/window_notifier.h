@@ -23,6 +23,9 @@ class WindowNotifier : public foundation::AsyncNotifier<foundation::Unit> {
 
   QCoro::Task<void> restoreWindowState();
   QCoro::Task<void> saveWindowState();
+  // From now on every move, resize, maximise and un-maximise is saved. The root view starts it
+  // once it stands, so the restore's own moves at start-up are never saved as the user's.
+  void followGeometry();
   QCoro::Task<void> showAppWindow(bool focus = true);
   // Hides the window when a tray icon can bring it back; minimises it otherwise.
   void hideAppWindow();
@@ -39,6 +42,7 @@ class WindowNotifier : public foundation::AsyncNotifier<foundation::Unit> {
   void registerListener();
 
   bool listening_ = false;
+  bool followingGeometry_ = false;
   bool closeDialogOpen_ = false;
   bool quitting_ = false;
 };

@@ -3,6 +3,7 @@
 // saving on move, resize and maximise.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -64,11 +65,13 @@ QByteArray storedGeometry(const char* extra) {
 
 class WindowGeometryTest : public ::testing::Test {
  protected:
-  void start(const char* extra = "") {
+  // `following`: the root view stands, so the user's moves are saved.
+  void start(const char* extra = "", bool following = true) {
     fixture_ = std::make_unique<ShellFixture>(storedGeometry(extra));
     fixture_->window().hide();
     await(fixture_->container().future(windowNotifierProvider));
     testing::spinFor(50ms);
+    if (following) fixture_->container().notifier(windowNotifierProvider)->followGeometry();
   }
   void TearDown() override { fixture_.reset(); }
   QRect bounds() { return fixture_->windowPlugin().bounds(); }
@@ -152,6 +155,23 @@ TEST_F(WindowGeometryTest, MovingAndResizingAreSaved) {
   }));
   EXPECT_EQ(container.read(windowSizeProvider()), (WindowSize{900, 700}));
   EXPECT_FALSE(container.read(windowMaximizedProvider()));
+}
+
+TEST_F(WindowGeometryTest, NothingIsSavedBeforeTheRootViewStands) {
+  start("", false);
+  auto& container = fixture_->container();
+  fixture_->windowPlugin().setBounds(QRect(140, 90, 900, 700));
+  testing::spinFor(100ms);
+  EXPECT_FALSE(container.read(windowPositionProvider()).has_value());
+  QFile stored(fixture_->storePath(foundation::kPreferencesFileName));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(stored.readAll().contains("window"));
+  container.notifier(windowNotifierProvider)->followGeometry();
+  fixture_->windowPlugin().setBounds(QRect(150, 100, 900, 700));
+  EXPECT_TRUE(spinUntil([&] {
+    const auto position = container.read(windowPositionProvider());
+    return position && *position == WindowPoint{150, 100};
+  }));
 }
 
 TEST_F(WindowGeometryTest, MaximisingKeepsTheNormalBoundsAndRestoringSavesThemAgain) {

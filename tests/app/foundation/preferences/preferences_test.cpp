@@ -200,6 +200,17 @@ TEST_F(PreferencesTest, ANestedOrOddFileIsDamagedAndReadInLinearTime) {
   EXPECT_EQ(values.at("l"), PreferenceValue(std::vector<std::string>{"x", "y"}));
 }
 
+TEST_F(PreferencesTest, AChangeToTheValueHeldWritesNothing) {
+  auto store = SharedPreferences::open(path());
+  ASSERT_TRUE(await(store->setString("locale", "fa")));
+  writeFile(path(), "{\"marker\":true}");
+  EXPECT_TRUE(await(store->setString("locale", "fa")));
+  EXPECT_TRUE(await(store->remove("absent")));
+  EXPECT_EQ(readFile(path()), "{\"marker\":true}");
+  EXPECT_TRUE(await(store->setString("locale", "en")));
+  EXPECT_EQ(readFile(path()), "{\"locale\":\"en\"}");
+}
+
 TEST_F(PreferencesTest, WrongTypeReadsAsTheDefaultWithOneWarningPerRead) {
   auto store = SharedPreferences::open(path());
   await(store->setString("mtu", "large"));

@@ -259,7 +259,7 @@ TEST_F(StartupSequenceTest, FilesThatCannotBeUsedEndStartUpWithTheErrorView) {
          QDir().mkpath(support_);
          return holdUnchangeable(support_);
        },
-       "preferences migration", "could not write preference"},
+       "directories", "cannot restrict"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -263,9 +263,13 @@ TEST_F(AccountScreensTest, AnEmptyClipboardIsToldAndNothingElseHappens) {
 TEST_F(AccountScreensTest, TheClipboardsLinkIsImportedWhileTheButtonsWait) {
   start(oneAccountUser());
   ASSERT_TRUE(onScreen("auth"));
+  // The subscription answers late, so the import is still running when the buttons are looked at.
+  auto slow = Json::parse(account::test::kServedConfig);
+  slow["delayMs"] = 800;
+  world().serveSubscriptions(Json{{"/sub/ana", slow}});
   QGuiApplication::clipboard()->setText(QString::fromStdString(world().linkOf("/sub/ana")));
   click("welcomePaste");
-  EXPECT_TRUE(shown("welcomeBusy"));
+  ASSERT_TRUE(shown("welcomeBusy"));
   EXPECT_FALSE(item("welcomeSignIn")->isEnabled());
   ASSERT_TRUE(onScreen("home", 60s));
   EXPECT_TRUE(world().world().onlyProfile());

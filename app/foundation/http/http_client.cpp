@@ -62,8 +62,8 @@ std::optional<std::string> decodeJson(HttpResponse& response) {
     response.json = response.text().toStdString();
     return std::nullopt;
   }
-  auto parsed = parseJson(
-      std::string_view(response.bytes.constData(), static_cast<std::size_t>(response.bytes.size())));
+  auto parsed = parseJson(std::string_view(response.bytes.constData(),
+                                           static_cast<std::size_t>(response.bytes.size())));
   response.json = parsed ? std::move(*parsed) : nlohmann::json(nlohmann::json::value_t::discarded);
   if (response.json.is_discarded()) {
     response.json = nullptr;

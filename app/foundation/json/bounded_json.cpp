@@ -36,7 +36,8 @@ class BoundedDocumentBuilder {
   using string_t = typename BasicJson::string_t;
   using binary_t = typename BasicJson::binary_t;
 
-  BoundedDocumentBuilder(BasicJson& root, std::size_t limit) : builder_(root, false), depth_(limit) {}
+  BoundedDocumentBuilder(BasicJson& root, std::size_t limit)
+      : builder_(root, false), depth_(limit) {}
 
   const std::string& failure() const { return failure_; }
   bool tooDeep() const { return depth_.tooDeep(); }
@@ -121,8 +122,7 @@ std::string jsonTooDeepText(std::size_t maxDepth) {
   return "the JSON text is nested more than " + std::to_string(maxDepth) + " levels deep";
 }
 
-std::expected<nlohmann::json, std::string> parseJson(std::string_view text,
-                                                     std::size_t maxDepth) {
+std::expected<nlohmann::json, std::string> parseJson(std::string_view text, std::size_t maxDepth) {
   return parseBounded<nlohmann::json>(text, maxDepth);
 }
 

@@ -35,11 +35,12 @@ constexpr std::string_view kVerificationFailure = "SealVerificationError";
 // Warning (never the name's bytes).
 std::vector<QString> filesIn(const QString& folder, bool report) {
   auto listing = foundation::listFolderFiles(folder);
-  if (!listing) throw std::filesystem::filesystem_error("cannot list the configs folder",
-                                                        listing.error());
+  if (!listing)
+    throw std::filesystem::filesystem_error("cannot list the configs folder", listing.error());
   if (report) {
     for (int i = 0; i < listing->unreadableNames; ++i)
-      migrationLogger().warning("skipped a file in the configs folder whose name is not valid text");
+      migrationLogger().warning(
+          "skipped a file in the configs folder whose name is not valid text");
   }
   return std::move(listing->files);
 }

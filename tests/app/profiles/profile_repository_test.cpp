@@ -142,8 +142,8 @@ TEST_F(ProfileRepositoryTest, FilesOfNoProfileAreRemovedAtStartEachLogged) {
   QDir().mkpath(world_.config("folder.enc"));
 
   repository();
-  EXPECT_EQ(world_.files(), (QStringList{"folder.enc", "kept.enc", "kept.json",
-                                         "kept.standby.enc", "kept.tmp.json", "notes.txt"}));
+  EXPECT_EQ(world_.files(), (QStringList{"folder.enc", "kept.enc", "kept.json", "kept.standby.enc",
+                                         "kept.tmp.json", "notes.txt"}));
   auto lines = log_.lines(LogLevel::info);
   std::ranges::sort(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{

@@ -11,6 +11,7 @@
 #include "profiles/fetch/subscription_verdict.h"
 #include "profiles/parse/populate_headers.h"
 #include "profiles/parse/subscription_response.h"
+#include "profiles/parse/subscription_userinfo.h"
 #include "profiles/parse/text_rules.h"
 #include "records/record.h"
 

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU16String());
   }
   std::vector<RawText> raw;
+  raw.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) raw.push_back(RawText{keys[i], texts[i]});
 
   const auto table = TextTable::make(AppLocale::fa, raw);
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t index = 0; index < infos.size(); ++index) {
     if (!(*table)->contains(index)) continue;
     std::vector<QStringView> filled;
+    filled.reserve(infos[index].placeholders.size());
     for (std::size_t p = 0; p < infos[index].placeholders.size(); ++p)
       filled.emplace_back(values[p % values.size()]);
     static_cast<void>((*table)->fill(index, filled));

@@ -468,10 +468,8 @@ TEST_F(AccountScreensTest, TheSettingsScreenCarriesTheSubscriptionCardUnderItsAc
     router().go(QStringLiteral("/settings"));
     ASSERT_TRUE(onScreen("settings"));
     ASSERT_TRUE(waitShown("subscriptionCard"));
-    // The card's rows are laid out in the frame after it shows; past the page's entry
-    // transition the rows stay where the pointer goes.
+    // The card's rows are laid out in the frame after it shows.
     ASSERT_TRUE(testing::spinUntil([&] { return item("subscriptionCard")->height() > 0; }));
-    testing::spinFor(500ms);
   };
   openSettings();
   // The card stands in the page, between the account heading and the general group.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include "async/unhandled_errors.h"
 #include "core/config/config_option_repository.h"
 #include "core/outbounds/live_proxy_group.h"
 #include "core/outbounds/proxy_repository.h"
@@ -23,6 +24,7 @@
 #include "http/app_http_client.h"
 #include "loopback_port.h"
 #include "profiles/config/config_slot.h"
+#include "profiles/refresh/ip_routing_watch.h"
 #include "refresh_test_support.h"
 
 namespace vesk::profiles {
@@ -65,8 +67,10 @@ class HubFailoverTest : public test::RefreshTest {
 
   // The subscription of the primary hub (locations on the listeners "p1" and "p2", or on their
   // ports with nothing listening once it is down) and of the standby hub ("s1", "s2", reached as
-  // "localhost", so the two hubs have other servers). `answers` replaces the primary's script.
-  Json scenario(bool primaryUp, std::optional<Json> answers = std::nullopt) const {
+  // "localhost", so the two hubs have other servers). `answers` replaces the primary's script;
+  // `servedTier` is the tier its answers name.
+  Json scenario(bool primaryUp, std::optional<Json> answers = std::nullopt,
+                const std::string& servedTier = "primary") const {
     Json listeners = Json::object();
     const auto portOf = [&](const std::string& name) {
       const auto known = ports_.find(name);
@@ -91,7 +95,7 @@ class HubFailoverTest : public test::RefreshTest {
                        {"headers",
                         {{"profile-title", "Main"},
                          {"profile-update-interval", "1"},
-                         {"subscription-hub-tier", "primary"}}}};
+                         {"subscription-hub-tier", servedTier}}}};
     const Json standby{{"locations", standbyLocations},
                        {"headers", {{"subscription-hub-tier", "standby"}}}};
     return Json{{"listeners", listeners},
@@ -114,17 +118,17 @@ class HubFailoverTest : public test::RefreshTest {
 
   // The profile imported, its standby configuration cached (unless not wanted) and the tunnel up
   // on the primary hub, with the core's local proxy on a port of the test's own.
-  void startConnected(bool cacheStandby = true) {
+  void startConnected(bool cacheStandby = true, std::vector<foundation::Override> more = {}) {
     // The core's local proxy on a port of the test's own, which the app's client goes through.
-    const int proxyPort = freeListeningPort();
-    std::vector<foundation::Override> options{
-        core::tunnelConfigOptionProvider.overrideWith([proxyPort](foundation::Ref&) {
+    proxyPort_ = freeListeningPort();
+    more.push_back(
+        core::tunnelConfigOptionProvider.overrideWith([port = proxyPort_](foundation::Ref&) {
           core::TunnelConfigOption options;
-          options.mixedPort = proxyPort;
+          options.mixedPort = port;
           return options;
-        })};
+        }));
     // The core stamps its URL tests with the real time; the watch's clock runs behind it.
-    start(scenario(true), std::move(options), 1h);
+    start(scenario(true), std::move(more), 1h);
     for (const auto& [name, port] : world_->server().listeners().ports()) ports_[name] = port;
     keepHolder();
     id_ = importAndSettle("/sub/main");
@@ -134,7 +138,7 @@ class HubFailoverTest : public test::RefreshTest {
       ASSERT_TRUE(preferences().time(kStandbyCachedAtKey).has_value());
     }
     auto& container = world_->container();
-    container.read(foundation::httpClientProvider)->setProxyPort(proxyPort);
+    useProxyPort(proxyPort_);
     const auto core = container.read(core::veskCoreServiceProvider);
     ASSERT_TRUE(await(core->setupCore()).has_value());
     container.notifier(core::coreRestartSignalProvider)->increment();
@@ -149,6 +153,10 @@ class HubFailoverTest : public test::RefreshTest {
     ASSERT_TRUE(spinUntil([&] { return running(); }, 20s));
   }
 
+  // The port the app's client takes for the core's local proxy.
+  void useProxyPort(int port) {
+    world_->container().read(foundation::httpClientProvider)->setProxyPort(port);
+  }
   std::shared_ptr<core::ConnectionNotifier> connection() {
     return world_->container().notifier(core::connectionNotifierProvider);
   }
@@ -191,6 +199,7 @@ class HubFailoverTest : public test::RefreshTest {
   }
 
   std::map<std::string, int> ports_;
+  int proxyPort_ = 0;
   std::string id_;
   QString coreScenario_;
 };
@@ -286,6 +295,84 @@ TEST_F(HubFailoverTest, AFailedRestartOntoTheStandbyHubReconnectsThePrimary) {
   // A switch that did not happen is not counted.
   EXPECT_TRUE(preferences().list(kHubSlotFlipsKey).empty());
   EXPECT_TRUE(reports("unreachable").empty());
+}
+
+TEST_F(HubFailoverTest, TheHealthCheckAfterARefreshConfirmsAFailedProbeAfter30SecondsAndSwitches) {
+  startConnected();
+  await(holder()->forceRefresh(), 60s);
+  // The probe through the tunnel passed: one check, no failure, nothing more.
+  EXPECT_EQ(preferences().counter(kHubChecksKey), 1);
+  EXPECT_EQ(preferences().counter(kHubFailuresKey), 0);
+  EXPECT_EQ(linesLike("tunnelled probe failed"), 0);
+
+  // Nothing passes the tunnel any more: the refresh itself still goes direct and reports the check.
+  useProxyPort(vesk::testing::freeLoopbackPort());
+  foundation::runDetached(holder()->forceRefresh());
+  ASSERT_TRUE(waitForLine("tunnelled probe failed; confirming in 30s"));
+  EXPECT_EQ(header(world_->requests("/sub/main").back(), "x-vesk-hub-checks"), "1");
+  EXPECT_EQ(preferences().counter(kHubChecksKey), 0);
+  clock_->advance(29s);
+  vesk::testing::spinFor(20ms);
+  EXPECT_EQ(linesLike("tunnelled probe failed ("), 1);
+  clock_->advance(1s);
+  ASSERT_TRUE(waitForLine("primary hub is not carrying traffic; switching to the standby hub"));
+  EXPECT_EQ(linesLike("tunnelled probe failed ("), 2);
+  // The standby hub's tunnel carries traffic again.
+  useProxyPort(proxyPort_);
+  ASSERT_TRUE(waitForLine("the standby hub carries traffic; the primary hub was the problem"));
+  ASSERT_TRUE(spinUntil([&] { return reports("unreachable").size() == 1; }, 20s));
+  EXPECT_EQ(header(reports("unreachable").front(), "x-vesk-hub-checks"), "1");
+  EXPECT_EQ(header(reports("unreachable").front(), "x-vesk-hub-failures"), "1");
+  EXPECT_EQ(preferences().text(kActiveConfigSlotKey), "standby");
+  EXPECT_TRUE(cycleEnded());
+}
+
+TEST_F(HubFailoverTest, IpForwardingOnTheEgressAdapterExplainsTheTimeOutsAndNothingSwitches) {
+  startConnected(true, {ipRoutingWatchProvider.overrideWithValue(IpRoutingWatch{
+                           .alertUp = [](foundation::Ref&) { return true; },
+                           .checkForwardingNow = []() -> QCoro::Task<bool> { co_return true; }})});
+  primaryDies();
+  watchConfirms();
+  ASSERT_TRUE(
+      waitForLine("every location timed out its URL test, but IP routing is on for the egress "
+                  "adapter; not treating it as a hub failure"));
+  EXPECT_EQ(linesLike("switching to the standby hub"), 0);
+  EXPECT_EQ(linesLike("treating the primary hub as blocked"), 0);
+  EXPECT_FALSE(preferences().text(kActiveConfigSlotKey).has_value());
+  EXPECT_TRUE(running());
+}
+
+TEST_F(HubFailoverTest, ARefreshServingAnotherTierReconnectsAtOnceToStandbyAndAfter6HoursBack) {
+  startConnected();
+  const auto preference = [&](const char* key) { return preferences().text(key); };
+  EXPECT_EQ(preference("hub_tier_applied"), "primary");
+
+  world_->scenario(scenario(true, std::nullopt, "standby"));
+  await(holder()->forceRefresh(), 60s);
+  ASSERT_TRUE(waitForLine("hub tier changed [primary] -> [standby], reconnecting"));
+  ASSERT_TRUE(spinUntil([&] { return preference("hub_tier_applied") == "standby"; }, 20s));
+  EXPECT_TRUE(spinUntil([&] { return running(); }, 20s));
+  EXPECT_TRUE(log.has(kHolder,
+                      "middleware is serving the standby tier; no primary hub to observe this "
+                      "cycle"));
+  const auto switchedAt = clock_->now();
+  EXPECT_EQ(parseStoredTime(preference("hub_tier_last_switch").value_or("")), switchedAt);
+
+  // Back to primary: the hourly refreshes find it within the dwell floor and defer it...
+  world_->scenario(scenario(true));
+  pass(5h + 52min, 4min);
+  EXPECT_GE(linesLike("hub tier is now [primary], within the dwell floor; deferring to the next "
+                      "connect"),
+            1);
+  EXPECT_EQ(linesLike("hub tier changed [standby] -> [primary], reconnecting"), 0);
+  EXPECT_EQ(preference("hub_tier_applied"), "standby");
+  // ... until the first refresh 6 hours after the last tier-driven reconnect.
+  pass(1h + 8min, 4min);
+  ASSERT_TRUE(waitForLine("hub tier changed [standby] -> [primary], reconnecting"));
+  ASSERT_TRUE(spinUntil([&] { return preference("hub_tier_applied") == "primary"; }, 20s));
+  EXPECT_GE(parseStoredTime(preference("hub_tier_last_switch").value_or("")),
+            std::optional(switchedAt + 6h));
+  EXPECT_TRUE(spinUntil([&] { return running(); }, 20s));
 }
 
 // A switch the guards refuse: the warning names why, and nothing changes.

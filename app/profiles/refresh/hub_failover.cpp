@@ -245,6 +245,7 @@ QCoro::Task<void> ForegroundProfilesUpdateNotifier::switchToStandby(RemoteProfil
   }
 
   std::vector<std::string> stored;
+  stored.reserve(flips.size() + 1);
   for (const auto& flip : flips) stored.push_back(storedTimeText(flip));
   stored.push_back(storedTimeText(now()));
   co_await prefs.setList(kHubSlotFlipsKey, std::move(stored));

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -204,6 +205,14 @@ class Tour {
         session.root().router()->go(QStringLiteral("/home/proxies"));
         spin(300);
         save(locale, dark, size, "proxies-connected");
+        // The sort menu open over the list, the mode in force marked.
+        if (auto* menu = objectInItems(view_.window()->contentItem(), "sortMenu")) {
+          QMetaObject::invokeMethod(menu, "open");
+          spin(200);
+          save(locale, dark, size, "proxies-sort-menu");
+          QMetaObject::invokeMethod(menu, "close");
+          spin(100);
+        }
         session.setHome({});
         // The overlays over a page: a dialog on the root navigator, then a toast.
         session.root().router()->go(QStringLiteral("/home"));
@@ -374,6 +383,15 @@ class Tour {
     checker->setUpdatePhase(std::nullopt);
     if (dialogs.count() > 0) dialogs.close(dialogs.openIds().back());
     spin(50);
+  }
+
+  // The object named `name` held by an item of the tree under `item` (a menu, which is no item).
+  static QObject* objectInItems(QQuickItem* item, const char* name) {
+    if (auto* found = item->findChild<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+      return found;
+    for (auto* child : item->childItems())
+      if (auto* found = objectInItems(child, name)) return found;
+    return nullptr;
   }
 
   void save(i18n::AppLocale locale, bool dark, const Size& size, const char* name) {

@@ -6,7 +6,17 @@ import Vesk.Ui
 T.Menu {
     id: control
 
-    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    // As wide as its widest item (the background's 200 at least), so no label is cut.
+    readonly property real widestItem: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item) widest = Math.max(widest, item.implicitWidth)
+        }
+        return widest
+    }
+    implicitWidth: Math.max(implicitBackgroundWidth, widestItem + leftPadding + rightPadding,
+                            implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
     padding: 4
     margins: 0

@@ -269,6 +269,33 @@ TEST(PopupDirectionTest, DialogsAndMenusTakeTheDirectionOfThePlaceTheyOpenFrom) 
   }
 }
 
+TEST(MenuTest, TakesTheWidthOfItsWidestItem) {
+  QmlHarness harness;
+  auto* root = harness.load(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vesk.Ui
+    Item {
+      Menu {
+        objectName: "short"
+        MenuItem { text: "Default" }
+      }
+      Menu {
+        objectName: "long"
+        MenuItem { text: "Default" }
+        MenuItem { objectName: "longItem"; text: "A label far longer than the menu's usual width" }
+      }
+    })");
+  ASSERT_TRUE(root);
+  auto* shortMenu = root->findChild<QObject*>("short");
+  auto* longMenu = root->findChild<QObject*>("long");
+  ASSERT_TRUE(shortMenu && longMenu);
+  EXPECT_DOUBLE_EQ(shortMenu->property("implicitWidth").toReal(), 200);
+  EXPECT_GT(longMenu->property("implicitWidth").toReal(), 200);
+  EXPECT_GE(longMenu->property("implicitWidth").toReal(),
+            longMenu->property("widestItem").toReal() + 8);
+}
+
 TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
   Theme::instance().setMode(Theme::Mode::dark, false);
   QmlHarness harness;

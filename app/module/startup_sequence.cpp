@@ -7,6 +7,7 @@
 #include "core/config/domain_strategy.h"
 #include "core/outbounds/active_proxy_notifier.h"
 #include "core/outbounds/proxy_snapshot_notifier.h"
+#include "core/routing/local_routing_notifier.h"
 #include "core/service/core_restart_signal.h"
 #include "core/service/core_service.h"
 #include "core/service/core_status.h"
@@ -225,6 +226,9 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
       root.listen(core::configOptionNotifierProvider, [](const auto*, const auto&) {}));
   session.keptAlive.push_back(
       root.listen(core::activeProxyNotifierProvider, [](const auto*, const auto&) {}));
+  // The IP-forwarding check follows the connection whatever screen is open.
+  session.keptAlive.push_back(
+      root.listen(core::localRoutingNotifierProvider, [](const auto*, const auto&) {}));
   // The saved group follows the live one, and a location picked while disconnected reaches the
   // core at the next connect, whatever screen is open.
   session.keptAlive.push_back(

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace vesk::core {
 namespace {
 
@@ -19,12 +21,9 @@ const char* onOff(bool on) { return on ? "on" : "off"; }
 
 std::expected<std::optional<EgressAdapter>, UnreadableEgressAnswer> parseEgressAdapter(
     std::string_view answer) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(answer);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(UnreadableEgressAnswer{error.what()});
-  }
+  auto parsed = foundation::parseJson(answer);
+  if (!parsed) return std::unexpected(UnreadableEgressAnswer{std::move(parsed.error())});
+  const nlohmann::json& json = *parsed;
   if (!json.is_object() || !isTrue(json, "checked")) return std::nullopt;
   const auto index = json.find("index");
   const auto alias = json.find("alias");

@@ -26,6 +26,7 @@ struct UnreadableEgressAnswer {
 // Reads the core's answer. None when it does not describe a checked adapter: no "checked": true,
 // an "index" that is no whole number above 0, an "alias" that is no text or empty, a
 // "forwarding" that is no boolean. "forwarding6" and "weak_host_send" are on only when true.
+// Text that is not JSON, or nests deeper than the app reads, is unreadable.
 std::expected<std::optional<EgressAdapter>, UnreadableEgressAnswer> parseEgressAdapter(
     std::string_view answer);
 

@@ -81,8 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ErrorAnswer", R"({"checked":false,"error":"no default route"})", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EgressAnswerTest, TextThatIsNotJsonIsUnreadable) {
-  for (const char* answer : {"not json", "", "{\"checked\": true", "{\"alias\":\"\xff\"}"}) {
+TEST(EgressAnswerTest, TextThatIsNotJsonOrNestsTooDeepIsUnreadable) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  for (const std::string& answer :
+       {std::string("not json"), std::string(), std::string("{\"checked\": true"),
+        std::string("{\"alias\":\"\xff\"}"), deep}) {
     SCOPED_TRACE(answer);
     const auto parsed = parseEgressAdapter(answer);
     ASSERT_FALSE(parsed.has_value());

@@ -111,8 +111,11 @@ TEST_F(StatsTest, FiguresFlowWhileConnectedAndStopWithinATickOfTheDisconnect) {
 }
 
 TEST_F(StatsTest, AFailureOfTheStreamShowsZerosInsteadOfAnError) {
+  // Figures, and half a second later the failure (values that come together reach the state as
+  // the newest alone).
   ScenarioFile scenario(R"({"calls": {"GetSystemInfoStream": {
-      "1": {"pass": 1, "end": {"code": 2, "message": "HTTP/2 error: stream reset"}}}}})");
+      "1": {"messages": [{"memory": 1000, "uplink": 10}, {"memory": 2000, "uplink": 20}],
+            "intervalMs": 500, "end": {"code": 2, "message": "HTTP/2 error: stream reset"}}}}})");
   makeWorld();
   follow();
   world_->connect();

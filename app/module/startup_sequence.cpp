@@ -28,6 +28,7 @@
 #include "profiles/data/profile_providers.h"
 #include "profiles/links/cryptolink_key.h"
 #include "profiles/locations/selected_location_notifier.h"
+#include "profiles/refresh/ip_routing_watch.h"
 #include "startup/error_hooks.h"
 #include "startup/startup_step.h"
 #include "ui/about/describe_app_info.h"
@@ -120,6 +121,21 @@ void showStartupError(VeskEngineRef engine, std::exception_ptr error) {
   view->window()->show();
 }
 
+QCoro::Task<bool> checkForwardingNow(foundation::ProviderContainer* container) {
+  co_return container->notifier(core::localRoutingNotifierProvider)->checkForwardingNow();
+}
+
+// The hub watch and failover see the IP-forwarding check's alert and ask it before blaming a hub.
+profiles::IpRoutingWatch forwardingCheckWatch(foundation::Ref& ref) {
+  auto* container = &ref.container();
+  return profiles::IpRoutingWatch{
+      .alertUp =
+          [](foundation::Ref& watcher) {
+            return watcher.watch(core::localRoutingNotifierProvider).has_value();
+          },
+      .checkForwardingNow = [container] { return checkForwardingNow(container); }};
+}
+
 }  // namespace
 
 QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> launchArgs) {
@@ -143,7 +159,8 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
             const QString dataDir =
                 ref.read(foundation::appDirectoriesProvider).requireValue().dataDir;
             return std::make_shared<updates::RulesetStartGuard>(updates::RulesetStore(dataDir));
-          })});
+          }),
+      profiles::ipRoutingWatchProvider.overrideWith(forwardingCheckWatch)});
   auto& root = *session.root;
   const auto bootstrap = namedLogger("bootstrap");
 

@@ -10,6 +10,7 @@
 #include "http/app_http_client.h"
 #include "http/body_stream.h"
 #include "http/trusted_authorities.h"
+#include "json/bounded_json.h"
 #include "logging/logger.h"
 #include "providers/providers.h"
 
@@ -50,9 +51,10 @@ class RequestDeadline {
 // The decoded body when it is a JSON object, else an empty object.
 Json objectOf(const QByteArray& bytes) {
   if (bytes.isEmpty() || bytes.size() > AuthApiClient::kLargestAnswer) return Json::object();
-  auto decoded = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (decoded.is_discarded() || !decoded.is_object()) return Json::object();
-  return decoded;
+  auto decoded = foundation::parseOrderedJson(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!decoded || !decoded->is_object()) return Json::object();
+  return std::move(*decoded);
 }
 
 // A plain struct: std::expected of a QByteArray does not compile as a coroutine's result.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
 #include "preferences/preferences_providers.h"
 #include "providers/providers.h"
 
@@ -37,8 +38,9 @@ std::string dedupStateJson(const NotificationDedupState& state) {
 }
 
 std::optional<NotificationDedupState> dedupStateFromJson(std::string_view text) {
-  const auto json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  const auto parsed = foundation::parseOrderedJson(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto& json = *parsed;
   NotificationDedupState state;
   if (!readField(json, "profileId", state.profileId) ||
       !readField(json, "expiryAnchorKey", state.expiryAnchorKey) ||

@@ -1,6 +1,7 @@
 #include "account/verdict/account_state_store.h"
 
 #include "account/verdict/account_state_json.h"
+#include "json/bounded_json.h"
 #include "preferences/preferences_providers.h"
 
 namespace vesk::account {
@@ -14,8 +15,9 @@ AccountState AccountStateStore::readAccountState(std::string_view profileId) con
     return AccountActive{};
   }
   if (!text) return AccountActive{};
-  const auto record = Json::parse(*text, nullptr, false);
-  if (record.is_discarded() || !record.is_object()) return AccountActive{};
+  const auto parsed = foundation::parseOrderedJson(*text);
+  if (!parsed || !parsed->is_object()) return AccountActive{};
+  const auto& record = *parsed;
   const auto owner = record.find("profileId");
   if (owner == record.end() || !owner->is_string() ||
       owner->get_ref<const std::string&>() != profileId)

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/config/config_option_preferences.h"
+#include "json/bounded_json.h"
 #include "preferences/preferences_providers.h"
 
 namespace vesk::core {
@@ -52,7 +53,7 @@ ConfigOptionRepository::overrideConfigOptions(
   try {
     auto json = options.toJson();
     if (profileOverride && profileOverride->find('{') != std::string::npos) {
-      const auto override = nlohmann::ordered_json::parse(*profileOverride);
+      const auto override = foundation::parseOrderedJsonOrThrow(*profileOverride);
       if (!override.is_object())
         throw ConfigOptionFormatError("a profile override must be a JSON object");
       mergeJsonInto(json, override);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/outbounds/outbound_country.h"
+#include "json/bounded_json.h"
 
 namespace vesk::core {
 
@@ -61,7 +62,7 @@ std::optional<ProxySnapshotItem> proxySnapshotItemFromJson(const nlohmann::json&
 std::optional<ProxyGroupSnapshot> readProxyGroupSnapshot(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   try {
-    const auto object = nlohmann::json::parse(*text);
+    const auto object = foundation::parseJsonOrThrow(*text);
     if (!object.is_object()) return std::nullopt;
     ProxyGroupSnapshot snapshot;
     snapshot.groupTag = textAt(object, "g", "");

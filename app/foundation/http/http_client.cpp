@@ -7,6 +7,7 @@
 
 #include "async/wait_list.h"
 #include "http/http_exchange.h"
+#include "json/bounded_json.h"
 #include "logging/logger.h"
 
 namespace vesk::foundation {
@@ -61,8 +62,9 @@ std::optional<std::string> decodeJson(HttpResponse& response) {
     response.json = response.text().toStdString();
     return std::nullopt;
   }
-  response.json =
-      nlohmann::json::parse(response.bytes.begin(), response.bytes.end(), nullptr, false);
+  auto parsed = parseJson(std::string_view(response.bytes.constData(),
+                                           static_cast<std::size_t>(response.bytes.size())));
+  response.json = parsed ? std::move(*parsed) : nlohmann::json(nlohmann::json::value_t::discarded);
   if (response.json.is_discarded()) {
     response.json = nullptr;
     return "the answer is not valid JSON";

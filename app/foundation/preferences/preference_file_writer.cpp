@@ -131,9 +131,9 @@ std::optional<QString> PreferenceFileWriter::write() {
   // content waits for the disk (a fresh install's migration writes seven versions in a row).
   const bool worthKeeping = std::ranges::any_of(
       members_, [](const auto& member) { return member.first != kPreferencesVersionKey; });
-  auto written = writeFileAtomically(
-      path_, text, uniqueTemporarySuffix(), kOwnerOnly,
-      worthKeeping ? WriteDurability::flushed : WriteDurability::unflushed);
+  auto written =
+      writeFileAtomically(path_, text, uniqueTemporarySuffix(), kOwnerOnly,
+                          worthKeeping ? WriteDurability::flushed : WriteDurability::unflushed);
   if (!written) return written.error();
   return std::nullopt;
 }

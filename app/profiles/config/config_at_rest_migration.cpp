@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "files/folder_listing.h"
 #include "logging/logger.h"
 #include "profiles/config/config_files.h"
 
@@ -30,16 +31,18 @@ constexpr std::string_view kCipherFailure = "ConfigCipherFault";
 constexpr std::string_view kVerificationFailure = "SealVerificationError";
 
 // The names of the regular files directly in `folder`, in listing order. Throws when the folder
-// cannot be listed.
-std::vector<QString> filesIn(const QString& folder) {
-  std::vector<QString> names;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(folder.toStdU16String()))) {
-    std::error_code error;
-    if (entry.is_regular_file(error))
-      names.push_back(QString::fromStdU16String(entry.path().filename().u16string()));
+// cannot be listed. A name that is not valid text is left out; with `report`, each gives a
+// Warning (never the name's bytes).
+std::vector<QString> filesIn(const QString& folder, bool report) {
+  auto listing = foundation::listFolderFiles(folder);
+  if (!listing)
+    throw std::filesystem::filesystem_error("cannot list the configs folder", listing.error());
+  if (report) {
+    for (int i = 0; i < listing->unreadableNames; ++i)
+      migrationLogger().warning(
+          "skipped a file in the configs folder whose name is not valid text");
   }
-  return names;
+  return std::move(listing->files);
 }
 
 void removeLogged(const QString& file) {
@@ -64,7 +67,7 @@ const std::vector<QString>& ConfigAtRestMigration::staleFileNames() {
 QCoro::Task<void> ConfigAtRestMigration::sealLegacyConfigs() {
   const QString folder = paths_.configsDirectory();
   if (!QFileInfo(folder).isDir()) co_return;
-  for (const QString& name : filesIn(folder)) {
+  for (const QString& name : filesIn(folder, true)) {
     if (!name.endsWith(".json") || name.endsWith(".tmp.json")) continue;
     const std::string id = name.chopped(5).toStdString();
     co_await sealOne(QDir(folder).filePath(name), id);
@@ -137,7 +140,7 @@ QCoro::Task<void> ConfigAtRestMigration::removeStalePlaintext() {
   for (const QString& name : staleFileNames()) removeLogged(data.filePath(name));
   const QString folder = paths_.configsDirectory();
   if (QFileInfo(folder).isDir()) {
-    for (const QString& name : filesIn(folder))
+    for (const QString& name : filesIn(folder, false))
       if (name.endsWith(".tmp.json")) removeLogged(QDir(folder).filePath(name));
   }
   co_return;

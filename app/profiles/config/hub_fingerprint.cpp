@@ -7,6 +7,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace vesk::profiles {
 namespace {
 
@@ -15,8 +17,9 @@ bool isBlank(const std::string& text) { return QString::fromStdString(text).trim
 }  // namespace
 
 std::optional<std::string> hubFingerprint(std::string_view configuration) {
-  const auto document = nlohmann::json::parse(configuration, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  const auto parsed = foundation::parseJson(configuration);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto& document = *parsed;
   const auto outbounds = document.find("outbounds");
   if (outbounds == document.end() || !outbounds->is_array()) return std::nullopt;
 

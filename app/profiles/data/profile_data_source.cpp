@@ -139,6 +139,15 @@ QCoro::Task<void> ProfileDataSource::deleteProfileRow(std::string id, bool makeF
   });
 }
 
+QCoro::Task<void> ProfileDataSource::keepOnlyProfileRow(std::string id) {
+  auto db = db_;
+  co_await db->transaction([db, id = std::move(id)](DatabaseExecutor& tx) -> QCoro::Task<void> {
+    const auto& table = db->profileEntries;
+    co_await tx.deleteWhere(table, table.id.notEquals(id));
+    co_await tx.update(table, ProfileEntriesCompanion{.active = true}, table.id.equals(id));
+  });
+}
+
 foundation::Provider<std::shared_ptr<ProfileDataSource>> profileDataSourceProvider(
     "profileDataSourceProvider", [](foundation::Ref& ref) {
       return std::make_shared<ProfileDataSource>(ref.watch(foundation::dbProvider));

@@ -46,6 +46,9 @@ class ProfileDataSource {
   QCoro::Task<void> updateProfileRow(std::string id, foundation::ProfileEntriesCompanion companion);
   // Deletes the row `id`; with `makeFirstActive` the first remaining row becomes active.
   QCoro::Task<void> deleteProfileRow(std::string id, bool makeFirstActive);
+  // Deletes every row but `id` and makes `id` active, in one transaction: however many rows
+  // there are, it costs one commit, and a reader sees the table before or after, never between.
+  QCoro::Task<void> keepOnlyProfileRow(std::string id);
 
   // Traffic left ((download + upload) / total in integer arithmetic is null or below 1) and not
   // expired (expire at or before `now` is null or false): 1 or 0.

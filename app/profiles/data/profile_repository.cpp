@@ -1,6 +1,11 @@
 #include "profiles/data/profile_repository.h"
 
+#include <set>
+
+#include <QDir>
 #include <QFileInfo>
+
+#include "files/folder_listing.h"
 
 #include "logging/logger.h"
 #include "profiles/config/config_files.h"
@@ -14,6 +19,25 @@ using foundation::ProfileEntriesCompanion;
 using foundation::ProfileEntry;
 
 foundation::Logger repositoryLogger() { return foundation::loggerFor<ProfileRepository>(); }
+
+// The profile a file of the configs folder belongs to: "<id>.enc", "<id>.standby.enc", what
+// their interrupted writes leave ("<...>.enc.tmp"), and the legacy "<id>.json" and
+// "<id>.tmp.json". None for any other name.
+std::optional<std::string> profileIdOfConfigFile(QString name) {
+  if (name.endsWith(".enc.tmp")) name.chop(4);
+  if (name.endsWith(".enc")) {
+    name.chop(4);
+    if (name.endsWith(".standby")) name.chop(8);
+  } else if (name.endsWith(".tmp.json")) {
+    name.chop(9);
+  } else if (name.endsWith(".json")) {
+    name.chop(5);
+  } else {
+    return std::nullopt;
+  }
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
 
 // Runs one operation of the repository. A failure it reports passes unchanged; what a step
 // throws becomes its ProfileFailure: a seal without a key `configUnreadable`, anything else
@@ -62,6 +86,7 @@ QCoro::Task<ProfileRepository::Done> ProfileRepository::initRepository() {
   co_return co_await guarded([&]() -> QCoro::Task<Done> {
     valueOrThrow(ensureDirectory(paths_.configsDirectory()));
     co_await reduceToSingleProfile();
+    co_await removeOrphanConfigs();
     co_return Done();
   }());
 }
@@ -209,13 +234,31 @@ QCoro::Task<void> ProfileRepository::reduceToSingleProfile() {
   const ProfileEntry kept = *keep;
   repositoryLogger().info("reducing " + std::to_string(rows.size()) +
                           " profiles to single-profile install; keeping [" + kept.id + "]");
-  for (const auto& row : rows) {
-    if (row.id == kept.id) continue;
-    co_await dataSource_->deleteProfileRow(row.id, false);
-    deleteSealedConfigs(row.id);
-  }
-  if (!kept.active) {
-    co_await dataSource_->updateProfileRow(kept.id, ProfileEntriesCompanion{.active = true});
+  // The rows go in one transaction, then the files: a run that ends between the two leaves
+  // files without a row, which removeOrphanConfigs takes at the next start.
+  co_await dataSource_->keepOnlyProfileRow(kept.id);
+  for (const auto& row : rows)
+    if (row.id != kept.id) deleteSealedConfigs(row.id);
+}
+
+QCoro::Task<void> ProfileRepository::removeOrphanConfigs() {
+  const std::vector<ProfileEntry> rows = co_await firstValueOf(
+      dataSource_->watchSortedRows(ProfilesSort::lastUpdate, SortMode::descending));
+  std::set<std::string> ids;
+  for (const auto& row : rows) ids.insert(row.id);
+  const QString folder = paths_.configsDirectory();
+  const auto listing = foundation::listFolderFiles(folder);
+  // A folder that cannot be listed holds nothing to sweep now; the next start tries again.
+  if (!listing) co_return;
+  for (const QString& name : listing->files) {
+    const auto id = profileIdOfConfigFile(name);
+    if (!id || ids.contains(*id)) continue;
+    if (removeFile(QDir(folder).filePath(name)))
+      repositoryLogger().info("removed config file of no profile [" + name.toStdString() + "]");
+    else
+      repositoryLogger().warning("failed to remove config file of no profile [" +
+                                 name.toStdString() +
+                                 "]: " + std::string(FileSystemError::kTypeName));
   }
 }
 

@@ -61,6 +61,9 @@ class ProfileRepository {
   void removeLegacyPlainConfig(const std::string& id);
 
   QCoro::Task<void> reduceToSingleProfile();
+  // Removes the files of the configs folder that belong to no row (what a run that ended half
+  // way through a deletion or an add left), each logged.
+  QCoro::Task<void> removeOrphanConfigs();
 
   const ProfilePathResolver& paths() const { return paths_; }
 

@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include "json/bounded_json.h"
 #include "profiles/links/import_link.h"
 
 namespace vesk::profiles {
@@ -94,8 +95,9 @@ AccountExpiry readAccountExpiry(const Json& body, const AnswerHeaders& headers) 
 std::optional<SubscriptionVerdict> classifySubscriptionError(std::string_view content,
                                                              const AnswerHeaders& headers) {
   if (!mayBeErrorBody(content)) return std::nullopt;
-  const auto body = Json::parse(content.begin(), content.end(), nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return std::nullopt;
+  const auto parsed = foundation::parseJson(content);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& body = *parsed;
   const auto* codeValue = member(body, "error_code");
   if (!codeValue) return std::nullopt;
   const auto code = wholeNumberOf(*codeValue);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace vesk::profiles {
 
 ExitMode exitModeByName(const std::optional<std::string>& name) {
@@ -20,7 +22,7 @@ std::string selectedLocationToJson(const SelectedLocation& location) {
 std::optional<SelectedLocation> readSelectedLocation(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   try {
-    const auto object = nlohmann::json::parse(*text);
+    const auto object = foundation::parseJsonOrThrow(*text);
     if (!object.is_object()) return std::nullopt;
     const auto name = object.find("n");
     if (name == object.end()) return std::nullopt;
@@ -52,7 +54,7 @@ std::string pendingChoiceToJson(const PendingChoice& choice) {
 
 PendingChoice readPendingChoice(const std::string& text) {
   try {
-    const auto object = nlohmann::json::parse(text);
+    const auto object = foundation::parseJsonOrThrow(text);
     if (!object.is_object()) return {};
     PendingChoice choice;
     if (const auto group = object.find("g"); group != object.end())

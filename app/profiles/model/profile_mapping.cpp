@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "json/bounded_json.h"
 
 namespace vesk::profiles {
 namespace {
@@ -71,7 +74,11 @@ std::optional<std::string> userOverrideText(const std::optional<UserOverride>& u
 
 }  // namespace
 
-Json decodeJson(std::string_view text) { return Json::parse(text); }
+Json decodeJson(std::string_view text) {
+  auto document = foundation::parseOrderedJson(text);
+  if (!document) throw ProfileMappingError("stored JSON text cannot be read: " + document.error());
+  return std::move(*document);
+}
 
 ProfileEntity profileFromEntry(const ProfileEntry& entry) {
   auto populatedHeaders = headersOf(entry.populatedHeaders);

@@ -16,13 +16,14 @@ class ProfileMappingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The profile a row of profile_entries stands for. Throws ProfileMappingError (or the JSON
-// parser's error) for a remote row without an address and for JSON texts of the wrong kind.
+// The profile a row of profile_entries stands for. Throws ProfileMappingError for a remote row
+// without an address and for JSON texts that cannot be read or are of the wrong kind.
 ProfileEntity profileFromEntry(const foundation::ProfileEntry& entry);
 
 // The write of a whole profile: every column of its variant present, nothing else.
 foundation::ProfileEntriesCompanion profileToCompanion(const ProfileEntity& profile);
 
+// A stored JSON text (nesting bounded); throws ProfileMappingError when it cannot be read.
 nlohmann::ordered_json decodeJson(std::string_view text);
 
 // Exactly the six keys in their order; absent values as null, the interval in hours.

@@ -1,12 +1,17 @@
 #include "profiles/parse/config_validator.h"
 
 #include "core/grpc/core_client.h"
+#include "json/bounded_json.h"
 #include "providers/providers.h"
 
 namespace vesk::profiles {
 QCoro::Task<std::expected<std::string, ProfileFailure>> ConfigValidator::validateConfig(
     std::string config, std::optional<std::string> profileOverride) {
   using Out = std::expected<std::string, ProfileFailure>;
+  // The core reads the configuration too, but one nested past the bound is refused here, before
+  // anything is handed on.
+  if (auto depth = foundation::checkJsonDepth(config); !depth)
+    co_return Out(std::unexpected(ProfileInvalidConfig{.message = std::move(depth.error())}));
   auto options = options_->overrideConfigOptions(profileOverride);
   if (!options)
     co_return Out(std::unexpected(ProfileInvalidConfig{.configOptionFailure = options.error()}));

@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "json/bounded_json.h"
 #include "profiles/config/profile_config_cipher.h"
 #include "profiles/parse/base64_text.h"
 #include "updates/updates_build_settings.h"
@@ -99,8 +100,9 @@ bool verifyEcdsaP256Sha256(const QByteArray& message, const QByteArray& signatur
 
 ManifestOutcome<AppUpdateManifest> verifySignedEnvelope(std::string_view envelope,
                                                         const TrustedUpdateKeys& keys) {
-  const Json value = Json::parse(envelope, nullptr, false);
-  if (value.is_discarded()) return refuse("envelope is not JSON");
+  const auto envelopeJson = foundation::parseJson(envelope);
+  if (!envelopeJson) return refuse("envelope is not JSON");
+  const Json& value = *envelopeJson;
   if (!value.is_object()) return refuse("envelope is not an object");
   const auto keyId = value.find("key_id");
   const auto payloadText = value.find("payload");
@@ -126,8 +128,9 @@ ManifestOutcome<AppUpdateManifest> verifySignedEnvelope(std::string_view envelop
   const std::string_view payloadBytes(payload->constData(),
                                       static_cast<std::size_t>(payload->size()));
   if (!profiles::isStrictUtf8(payloadBytes)) return refuse("payload is not JSON");
-  const Json manifest = Json::parse(payloadBytes, nullptr, false);
-  if (manifest.is_discarded()) return refuse("payload is not JSON");
+  const auto payloadJson = foundation::parseJson(payloadBytes);
+  if (!payloadJson) return refuse("payload is not JSON");
+  const Json& manifest = *payloadJson;
   if (!manifest.is_object()) return refuse("payload is not an object");
   return parseUpdateManifest(manifest);
 }

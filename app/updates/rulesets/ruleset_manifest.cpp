@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace vesk::updates {
 
 namespace {
@@ -49,8 +51,9 @@ std::expected<RulesetManifestFile, std::string> parseFile(const Json& entry, std
 }  // namespace
 
 std::expected<RulesetManifest, std::string> parseRulesetManifest(std::string_view text) {
-  const Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded()) return std::unexpected("not JSON");
+  const auto parsed = foundation::parseJson(text);
+  if (!parsed) return std::unexpected("not JSON");
+  const Json& json = *parsed;
   if (!json.is_object()) return std::unexpected("not a JSON object");
   RulesetManifest manifest;
   if (const auto schema = json.find("schema"); schema != json.end() && !schema->is_null()) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace vesk::updates {
 
 std::string rulesetTimeText(const QDateTime& time) {
@@ -20,8 +22,9 @@ std::string encodeRulesetState(const RulesetState& state) {
 }
 
 std::expected<RulesetState, std::string> parseRulesetState(std::string_view text) {
-  const auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded()) return std::unexpected("not JSON");
+  const auto parsed = foundation::parseJson(text);
+  if (!parsed) return std::unexpected("not JSON");
+  const auto& json = *parsed;
   if (!json.is_object()) return std::unexpected("not a JSON object");
   RulesetState state;
   if (const auto pending = json.find("pending"); pending != json.end() && pending->is_string())

@@ -329,6 +329,26 @@ TEST_F(StartupSequenceTest, FailingOptionalStepIsLoggedAndStartUpGoesOn) {
   EXPECT_NE(view()->rootItem(), nullptr);
 }
 
+TEST_F(StartupSequenceTest, ARowNestedAMillionDeepIsLoggedAndStartUpGoesOn) {
+  start();  // makes the database with its schema
+  shutdownAppSession(engine_);
+  {
+    SQLite::Database db(supportPath("db.sqlite").toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, R"(INSERT INTO profile_entries
+        (id, type, active, name, url, last_update, populated_headers)
+        VALUES ('p', 'remote', 1, 'P', 'https://sub.example/s', '2025-01-01T00:00:00.000Z', ?))");
+    insert.bind(1, R"({"profile-title":)" + std::string(1'000'000, '[') + "}");
+    insert.exec();
+  }
+  view()->attachRootItem(nullptr);
+  start();
+  const auto log = appLog();
+  EXPECT_TRUE(log.contains("[E] bootstrap: [active profile] error initializing"))
+      << log.join('\n').left(4000).toStdString();
+  EXPECT_TRUE(shownFailedStep(*view()).isEmpty());
+  EXPECT_NE(view()->rootItem(), nullptr);
+}
+
 TEST_F(StartupSequenceTest, RulesetStepPutsTheBundledSetInPlaceAndCoreStartsAreGuarded) {
   start();
   const auto log = appLog();

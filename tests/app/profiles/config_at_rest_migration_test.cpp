@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "cipher_outage.h"
@@ -102,6 +104,26 @@ TEST_F(ConfigAtRestMigrationTest, LegacyConfigsAreSealedOrDroppedBesideTheirSeal
   EXPECT_EQ(log_.lines(LogLevel::info),
             std::vector<std::string>{"config_migration: removed stale plaintext C.tmp.json"});
   EXPECT_TRUE(log_.lines(LogLevel::warning).empty());
+}
+
+TEST_F(ConfigAtRestMigrationTest, ANameThatIsNotTextIsSkippedWithAWarningAndTheRestGoOn) {
+  world_.write("B.json", kLegacyConfig);
+  world_.write("C.tmp.json", kLegacyConfig);
+  // Bytes no encoding can show: a name only another program could have made.
+  const std::string odd = world_.configs().toStdString() + "/\xff\xfe-odd.json";
+  std::ofstream(odd) << kLegacyConfig;
+  ASSERT_TRUE(std::filesystem::exists(odd));
+  log_.clear();
+
+  runAll(migration());
+  EXPECT_EQ(openFile(world_.config("B.enc"), "B"), kLegacyConfig);
+  EXPECT_FALSE(QFileInfo::exists(world_.config("B.json")));
+  EXPECT_FALSE(QFileInfo::exists(world_.config("C.tmp.json")));
+  EXPECT_TRUE(std::filesystem::exists(odd));
+  EXPECT_EQ(log_.lines(LogLevel::warning),
+            std::vector<std::string>{
+                "config_migration: skipped a file in the configs folder whose name is not valid "
+                "text"});
 }
 
 TEST_F(ConfigAtRestMigrationTest, StalePlaintextFilesGoInTheirOrderAndAbsentOnesLogNothing) {

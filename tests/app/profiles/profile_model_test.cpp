@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "log_audit.h"
@@ -136,6 +137,33 @@ TEST_F(ProfileModelTest, RowsThatCannotBeReadFail) {
     c.change(row);
     EXPECT_ANY_THROW(profileFromEntry(row)) << c.what;
   }
+}
+
+TEST_F(ProfileModelTest, StoredJsonNestedPastTheBoundIsRefusedAsUnreadable) {
+  // A million levels once crashed every start: copying such a value recursed once per level.
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::vector<std::pair<const char*, std::function<void(ProfileEntry&)>>> cases{
+      {"headers",
+       [&](ProfileEntry& r) { r.populatedHeaders = R"({"profile-title":)" + deep + "}"; }},
+      {"override", [&](ProfileEntry& r) { r.userOverride = R"({"name":)" + deep + "}"; }},
+      {"129 levels",
+       [](ProfileEntry& r) {
+         r.populatedHeaders = R"({"a":)" + std::string(128, '[') + std::string(128, ']') + "}";
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    auto row = remoteRow();
+    change(row);
+    try {
+      profileFromEntry(row);
+      ADD_FAILURE() << what << " was read";
+    } catch (const ProfileMappingError& error) {
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("nested more than 128 levels")) << what;
+    }
+  }
+  auto row = remoteRow();
+  row.populatedHeaders = R"({"a":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_NO_THROW(profileFromEntry(row));
 }
 
 // ---- user override JSON ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -100,6 +102,57 @@ TEST_F(ProfileRepositoryTest, ThreeInactiveProfilesReduceToTheNewestMadeActive) 
   EXPECT_EQ(log_.lines(LogLevel::info),
             std::vector<std::string>{
                 "ProfileRepository: reducing 3 profiles to single-profile install; keeping [t3]"});
+}
+
+TEST_F(ProfileRepositoryTest, ThousandsOfProfilesAreCutDownInOneTransaction) {
+  constexpr int kRows = 3000;
+  auto& db = world_.db();
+  await(db.transaction([&db](foundation::DatabaseExecutor& tx) -> QCoro::Task<void> {
+    for (int i = 0; i < kRows; ++i) {
+      const std::string id = "p" + std::to_string(i);
+      co_await tx.insert(db.profileEntries, remoteCompanion(id, id, false, kT1.addSecs(i)));
+    }
+  }));
+  writeAllFilesOf("p0");
+  writeAllFilesOf("p2999");
+  test::Deliveries<std::int64_t> count;
+  count.listen(source().watchProfileCount());
+  ASSERT_TRUE(count.waitFor(1));
+
+  repository();
+  ASSERT_TRUE(testing::spinUntil([&] { return count.values.back() == 1; }));
+  // Whoever watches the table sees it whole before and cut down after, nothing in between.
+  for (const auto value : count.values) EXPECT_TRUE(value == kRows || value == 1) << value;
+  const auto remaining = rows();
+  ASSERT_EQ(remaining.size(), 1u);
+  EXPECT_EQ(remaining.front().id, "p2999");
+  EXPECT_TRUE(remaining.front().active);
+  EXPECT_EQ(world_.files(),
+            (QStringList{"p2999.enc", "p2999.json", "p2999.standby.enc", "p2999.tmp.json"}));
+}
+
+TEST_F(ProfileRepositoryTest, FilesOfNoProfileAreRemovedAtStartEachLogged) {
+  // What a run that ended half way through a cut-down or an add leaves: files without a row.
+  insertRow(remoteCompanion("kept", "K", true));
+  writeAllFilesOf("kept");
+  writeAllFilesOf("gone");
+  world_.write("gone.enc.tmp", "x");
+  world_.write("late.standby.enc", "x");
+  world_.write("notes.txt", "x");
+  QDir().mkpath(world_.config("folder.enc"));
+
+  repository();
+  EXPECT_EQ(world_.files(), (QStringList{"folder.enc", "kept.enc", "kept.json", "kept.standby.enc",
+                                         "kept.tmp.json", "notes.txt"}));
+  auto lines = log_.lines(LogLevel::info);
+  std::ranges::sort(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "ProfileRepository: removed config file of no profile [gone.enc.tmp]",
+                       "ProfileRepository: removed config file of no profile [gone.enc]",
+                       "ProfileRepository: removed config file of no profile [gone.json]",
+                       "ProfileRepository: removed config file of no profile [gone.standby.enc]",
+                       "ProfileRepository: removed config file of no profile [gone.tmp.json]",
+                       "ProfileRepository: removed config file of no profile [late.standby.enc]"}));
 }
 
 TEST_F(ProfileRepositoryTest, ReductionKeepsTheActiveOrElseTheUsableProfile) {

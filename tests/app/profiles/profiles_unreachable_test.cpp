@@ -34,6 +34,9 @@ class SecureStoreUnavailableTest : public ::testing::Test {
 TEST_F(SecureStoreUnavailableTest, StoredFilesAreKeptEvenWhenTheyCouldNotBeOpened) {
   world_.write("p1.enc", "abc");
   world_.write("p1.standby.enc", QByteArray(64, '\x01'));
+  await(world_.container()
+            .read(profileDataSourceProvider)
+            ->insertProfileRow(remoteCompanion("p1", "P1", true)));
   auto& repo = repository();
   for (const auto slot : {ConfigSlot::primary, ConfigSlot::standby}) {
     EXPECT_EQ(await(repo.loadSealedConfig("p1", slot)),

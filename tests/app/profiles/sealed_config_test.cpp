@@ -157,6 +157,10 @@ TEST_F(SealedConfigTest, StoredConfigsLoadPerSlotAndMissingOnesAreReported) {
 
 TEST_F(SealedConfigTest, FilesSealedUnderAReplacedKeyFailAndAreDiscarded) {
   world_.write("p1.enc", seal(kConfig, "p1"));
+  // The profile's row: a file of no profile would go at the start before it could be read.
+  await(world_.container()
+            .read(profileDataSourceProvider)
+            ->insertProfileRow(test::remoteCompanion("p1", "P1", true)));
   test::rememberStoredKey();
   testing::forgetConfigKey();
   world_.reset();  // a new launch makes a new key
@@ -170,6 +174,10 @@ class ActiveConfigTest : public SealedConfigTest {
   void SetUp() override {
     SealedConfigTest::SetUp();
     preferences_ = foundation::SharedPreferences::open(QDir(world_.dataDir()).filePath("p.json"));
+    // The files these cases write are the profile p1's.
+    await(world_.container()
+              .read(profileDataSourceProvider)
+              ->insertProfileRow(test::remoteCompanion("p1", "P1", true)));
   }
   void setSlot(const std::optional<std::string>& text) {
     if (text)

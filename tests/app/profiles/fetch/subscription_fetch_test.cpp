@@ -213,7 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "subscription answered with a config (cf-ray -)"},
         VerdictCase{"NotJson", R"({"text": "{error_code"})",
                     ProfileInvalidConfig{.message = "FAILED configuration is not valid JSON"},
-                    "subscription answered with a config (cf-ray -)"}),
+                    "subscription answered with a config (cf-ray -)"},
+        // Refused before anything is handed to the core.
+        VerdictCase{
+            "NestedPastTheBound", R"({"text": ")" + std::string(200'000, '[') + R"("})",
+            ProfileInvalidConfig{.message = "the JSON text is nested more than 128 levels deep"},
+            "subscription answered with a config (cf-ray -)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SubscriptionFetchTest, ABadStatusIsLoggedWithItsRayAndFailsUnexpected) {

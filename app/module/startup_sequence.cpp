@@ -36,6 +36,7 @@
 #include "ui/root/app_root.h"
 #include "ui/root/qml_prewarm.h"
 #include "ui/root/startup_error_view.h"
+#include "ui/shell/option_reconnect_notice.h"
 #include "ui/tray/system_tray_notifier.h"
 #include "ui/window/window_notifier.h"
 #include "ui/window/window_preferences.h"
@@ -264,6 +265,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     appRoot->attach();
     bindAppUpdateView(*session.child, *view);
     bindConnectionView(*session.child);
+    session.keptAlive.push_back(ui::followOptionReconnects(*session.child));
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
     view->allowFirstFrame();

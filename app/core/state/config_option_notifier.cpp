@@ -32,6 +32,8 @@ void ConfigOptionNotifier::optionsChanged(const TunnelConfigOption* previous,
   const auto now = std::chrono::steady_clock::now();
   if (lastReaction_ && now - *lastReaction_ <= kReactionWindow) return;
   lastReaction_ = now;
+  // Tells the shell, which shows that the connection restarts for the new options.
+  setState(foundation::AsyncValue<bool>::data(true));
   if (snapshot_ && snapshot_->enableTun == next.enableTun)
     foundation::runDetached(reconnectWithActiveProfile());
   else
@@ -49,6 +51,7 @@ QCoro::Task<void> ConfigOptionNotifier::reconnectWithActiveProfile() {
     logger_.warning("the active profile cannot be read", error.what());
   }
   co_await connection->reconnectOnProfileChange(std::move(profile));
+  if (mounted()) setState(foundation::AsyncValue<bool>::data(false));
 }
 
 // The TUN mode changes only with a full stop and start. Stopping and then connecting directly

@@ -12,8 +12,9 @@
 namespace vesk::core {
 
 // Restarts a running connection when the VPN options change. Built again, with a new snapshot of
-// the options the core last accepted, whenever the connection goes up or down. Its state is false
-// after every build and after each reconnect for the TUN option.
+// the options the core last accepted, whenever the connection goes up or down. Its state turns
+// true when it restarts the connection for new options (the shell then says so) and is false
+// after every build and after each such restart.
 class ConfigOptionNotifier : public foundation::AsyncNotifier<bool> {
  public:
   QCoro::Task<bool> build() override;

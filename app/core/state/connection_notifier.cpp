@@ -4,6 +4,7 @@
 
 #include "account/verdict/account_state_notifier.h"
 #include "async/unhandled_errors.h"
+#include "clock/clock_provider.h"
 #include "core/config/config_option_preferences.h"
 #include "core/connection/stream_state.h"
 #include "core/service/core_restart_signal.h"
@@ -102,6 +103,12 @@ QCoro::Task<void> ConnectionNotifier::setStartedByUser(bool value) {
   co_await ref().readNotifier(startedByUserPreference())->updatePreference(value);
 }
 
+QDateTime ConnectionNotifier::clockNow() {
+  const auto now = ref().read(foundation::clockProvider)->now();
+  return QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+}
+
 bool ConnectionNotifier::accountBlocksConnect() {
   if (account::isAccountActive(ref().read(account::accountStateNotifierProvider))) return false;
   logger_.info("account verdict on file; not connecting");
@@ -196,7 +203,7 @@ QCoro::Task<void> ConnectionNotifier::retryPrimaryOnUserConnect() {
     co_return;
   const auto since = readLocalTime(storedText(*store, kHubStandbySinceKey));
   if (!since) co_return;
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = clockNow();
   const bool inFuture = *since > now;
   const bool longAgo =
       since->msecsTo(now) >=
@@ -300,7 +307,7 @@ QCoro::Task<void> ConnectionNotifier::applyHubTierChange(profiles::ProfileEntity
   const auto served = profiles::hubTierFromText(profiles::profileHeader(profile, kHubTierHeader));
   const auto applied = profiles::hubTierFromText(storedText(*store, kHubTierAppliedKey));
   const auto lastSwitch = readLocalTime(storedText(*store, kHubTierLastSwitchKey));
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = clockNow();
   if (isHubSwitchDue(applied, served, lastSwitch, now)) {
     logger_.info("hub tier changed [" + foundation::enumName(applied) + "] -> [" +
                  foundation::enumName(served) + "], reconnecting");

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 
 #include "core/connection/connection_failure.h"
 #include "core/connection/connection_status.h"
@@ -63,6 +64,8 @@ class ConnectionNotifier : public foundation::AsyncNotifier<ConnectionStatus>,
   void delivered(const ConnectionStatus& status);
   void onActiveProfile(std::optional<profiles::ProfileEntity> previous,
                        std::optional<profiles::ProfileEntity> next);
+  // The app clock's time, as the stored local times are read.
+  QDateTime clockNow();
   // The data status when the state is loaded data, else none.
   std::optional<ConnectionStatus> loadedStatus() const;
   QCoro::Task<void> connectFailed(ConnectionFailure failure);

@@ -40,7 +40,11 @@ std::string DateTime::toText() const {
 
 std::size_t DateTime::hash() const {
   if (!isValid()) return 0;
-  return std::hash<std::int64_t>{}(toMicrosecondsSinceEpoch()) ^ (isUtc() ? 1 : 0);
+  // From the parts, not toMicrosecondsSinceEpoch(): far years (a stored date-time may name one)
+  // do not fit that in 64 bits.
+  const std::size_t instant = std::hash<std::int64_t>{}(toMSecsSinceEpoch()) * 1009 +
+                              static_cast<std::size_t>(microsecond_);
+  return instant ^ (isUtc() ? 1 : 0);
 }
 
 bool operator==(const DateTime& a, const DateTime& b) {

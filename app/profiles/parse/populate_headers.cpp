@@ -1,7 +1,11 @@
 #include "profiles/parse/populate_headers.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <QString>
+
+#include "profiles/config/profile_config_cipher.h"
 #include "profiles/parse/base64_text.h"
 #include "profiles/parse/text_rules.h"
 
@@ -14,9 +18,19 @@ bool isPopulated(std::string_view name) {
   return std::ranges::find(kPopulatedHeaderNames, name) != kPopulatedHeaderNames.end();
 }
 
+// A header's bytes as text: a sequence that is not UTF-8 becomes U+FFFD. The kept headers are
+// stored as JSON, which holds only text; a server's stray byte must not fail the store.
+std::string asText(std::string bytes) {
+  if (isStrictUtf8(bytes)) return bytes;
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
 nlohmann::json valueOf(const AnswerHeaders::Entry& entry) {
-  if (entry.values.size() == 1) return entry.values.front();
-  return nlohmann::json(entry.values);
+  if (entry.values.size() == 1) return asText(entry.values.front());
+  std::vector<std::string> values;
+  values.reserve(entry.values.size());
+  for (const auto& value : entry.values) values.push_back(asText(value));
+  return nlohmann::json(values);
 }
 
 // "#name: value" or "//name: value" as (lower-case name, value); none for any other line.
@@ -41,7 +55,8 @@ HeaderMap readBodyHeaders(std::string_view content) {
   HeaderMap found;
   for (int line = 0; line < kBodyHeaderLines; ++line) {
     const auto end = text.find('\n');
-    if (auto header = commentHeader(text.substr(0, end))) found.set(header->first, header->second);
+    if (auto header = commentHeader(text.substr(0, end)))
+      found.set(asText(header->first), asText(header->second));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

@@ -3,6 +3,8 @@
 #include "async/error_text.h"
 #include "async/unhandled_errors.h"
 #include "clock/clock_provider.h"
+#include "core/outbounds/live_proxy_group.h"
+#include "core/state/service_running.h"
 #include "i18n/app_texts.h"
 #include "i18n/translations.h"
 #include "preferences/preferences_providers.h"
@@ -12,6 +14,7 @@
 #include "profiles/notices/user_notices.h"
 #include "profiles/present/failure_presentation.h"
 #include "profiles/refresh/account_answer_rules.h"
+#include "profiles/refresh/ip_routing_watch.h"
 #include "profiles/refresh/refresh_rules.h"
 
 namespace vesk::profiles {
@@ -51,6 +54,19 @@ QCoro::Task<std::optional<RefreshOutcome>> ForegroundProfilesUpdateNotifier::bui
     foundation::runDetached(cacheStandbyAfterSignIn());
   });
 
+  // The hub watch follows the core's URL tests while the tunnel is up.
+  resetHubWatch();
+  ref().listen(core::activeOutboundGroupsProvider,
+               [this](const foundation::AsyncValue<std::vector<ncore::OutboundGroup>>*,
+                      const foundation::AsyncValue<std::vector<ncore::OutboundGroup>>& next) {
+                 if (next.isLoading() || next.hasError() || !next.hasValue()) return;
+                 onOutboundGroups(*next.valueOrNone());
+               });
+  ref().listen(core::serviceRunningProvider, [this](const bool*, const bool&) { resetHubWatch(); });
+  ref().listen(ipRoutingAlertProvider, [this](const bool* previous, const bool& next) {
+    if (previous != nullptr && *previous && !next) resetHubWatch();
+  });
+
   const auto hasProfile = ref().watch(hasAnyProfileProvider);
   if (hasProfile.valueOr(false)) {
     logger_.debug("authenticated, starting profile auto-update");
@@ -73,6 +89,7 @@ void ForegroundProfilesUpdateNotifier::dispose() {
     retiring_ = std::move(retiring);
   }
   worker_.reset();
+  resetHubWatch();
   accountRecheckTimer_.cancel();
 }
 
@@ -184,6 +201,8 @@ QCoro::Task<void> ForegroundProfilesUpdateNotifier::refreshSucceeded(
   if (!mounted()) co_return;
   co_await onAccountServed(profile);
   if (!mounted()) co_return;
+  co_await hubHealthCheck(profile);
+  if (!mounted()) co_return;
   const auto texts = co_await ref().readFuture(i18n::translationsProvider);
   if (!mounted()) co_return;
   ref()
@@ -211,17 +230,20 @@ QCoro::Task<void> ForegroundProfilesUpdateNotifier::refreshFailed(
   logger_.debug("error updating profile [" + profile.id + "]", foundation::textOf(failure));
   const auto texts = co_await ref().readFuture(i18n::translationsProvider);
   if (!mounted()) co_return;
-  ref()
-      .read(userNoticesProvider)
-      ->publish(UserNotice{.kind = UserNoticeKind::errorNotice,
-                           .key = "pages.profiles.msg.update.failureNamed",
-                           .text = texts->pages()
-                                       .profiles()
-                                       .msg()
-                                       .update()
-                                       .failureNamed({.name = profile.name})
-                                       .toStdString()});
+  // While the IP-routing alert stands it says what is wrong.
+  if (!ref().read(ipRoutingAlertProvider))
+    ref()
+        .read(userNoticesProvider)
+        ->publish(UserNotice{.kind = UserNoticeKind::errorNotice,
+                             .key = "pages.profiles.msg.update.failureNamed",
+                             .text = texts->pages()
+                                         .profiles()
+                                         .msg()
+                                         .update()
+                                         .failureNamed({.name = profile.name})
+                                         .toStdString()});
   publish(profile, false);
+  co_await hubHealthCheck(std::move(profile));
 }
 
 void ForegroundProfilesUpdateNotifier::publish(const RemoteProfile& profile, bool succeeded) {

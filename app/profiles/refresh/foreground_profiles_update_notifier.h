@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +21,7 @@
 #include "profiles/fetch/hub_headers.h"
 #include "profiles/model/profile_entity.h"
 #include "profiles/model/profile_failure.h"
+#include "profiles/refresh/hub_watch.h"
 #include "profiles/refresh/refresh_preferences.h"
 #include "providers/providers.h"
 #include "records/record.h"
@@ -82,11 +84,31 @@ class ForegroundProfilesUpdateNotifier
   QCoro::Task<void> recordHubCheck(bool failed);
   QCoro::Task<void> reportHubSignal(RemoteProfile profile, HubSignal signal);
 
+  // ---- the hub watch ----
+  // A new set of URL-test results of the core's groups.
+  void onOutboundGroups(const std::vector<ncore::OutboundGroup>& groups);
+  void applyWatchStep(UrlTestWatchStep step);
+  // Asks the core to test every known group again, one after another.
+  QCoro::Task<void> retestAllLocations();
+  void resetHubWatch();
+  const HubWatchState& watchState() const { return watchState_; }
+  bool watchTimerArmed() const { return watchTimer_.active(); }
+
   // ---- the hub failover ----
+  // The watch's verdict: every location timed out. Switches to the standby hub when allowed.
+  QCoro::Task<void> confirmPrimaryBlocked();
+  // After a refresh: probes the primary hub through the tunnel (or, on the standby hub, checks
+  // its lease) and switches when the primary carries nothing twice 30 s apart.
+  QCoro::Task<void> hubHealthCheck(RemoteProfile profile);
+  // On the standby hub: back to the primary when its servers changed or the lease is over.
+  QCoro::Task<void> checkStandbyLease(RemoteProfile profile);
+  // The switch to the standby hub, through the guard: nothing while another switch runs.
+  QCoro::Task<void> failOverToStandby(RemoteProfile profile);
   // Leaves the standby hub: the slot and the standby leg's records are removed; `withRestart`
   // then has the core run the primary configuration again and probes it.
   QCoro::Task<void> returnToPrimary(RemoteProfile profile, bool withRestart = true,
                                     bool askAccount = false);
+  bool failoverInProgress() const { return failoverInProgress_; }
 
   bool temporaryRecheckUsed() const { return temporaryRecheckUsed_; }
   bool accountRecheckArmed() const { return accountRecheckTimer_.active(); }
@@ -113,6 +135,19 @@ class ForegroundProfilesUpdateNotifier
                                       std::shared_ptr<Retiring> previous);
   void dispose();
 
+  // How a restart onto the slot now chosen went.
+  enum class Restart { notConnected, failed, restarted };
+  QCoro::Task<void> switchToStandby(RemoteProfile profile);
+  QCoro::Task<Restart> restartOntoSlot(RemoteProfile profile);
+  QCoro::Task<HubTier> servedHubTier(std::string profileId);
+  QCoro::Task<bool> ipRoutingExplains(std::string reason);
+  // A GET of `url` that can only pass through the tunnel's local proxy; whether it was answered.
+  QCoro::Task<bool> tunnelledProbe(std::string url);
+  QCoro::Task<bool> probeWithRetry(std::string url);
+  bool connected();
+  bool accountActive();
+  void armWatchTimer(std::chrono::milliseconds delay, bool window);
+
   RefreshPreferences preferences();
   foundation::TimePoint now() { return clock_->now(); }
 
@@ -125,6 +160,10 @@ class ForegroundProfilesUpdateNotifier
   int cycleCounter_ = 0;
   bool temporaryRecheckUsed_ = false;
   foundation::Subscription accountRecheckTimer_;
+  HubWatchState watchState_;
+  foundation::Subscription watchTimer_;
+  std::vector<std::string> knownGroupTags_;
+  bool failoverInProgress_ = false;
 };
 
 extern foundation::AsyncNotifierProvider<ForegroundProfilesUpdateNotifier>

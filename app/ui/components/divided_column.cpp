@@ -24,6 +24,13 @@ void DividedColumn::setInset(double inset) {
   update();
 }
 
+void DividedColumn::setMirrored(bool mirrored) {
+  if (mirrored == mirrored_) return;
+  mirrored_ = mirrored;
+  emit mirroredChanged();
+  update();
+}
+
 double DividedColumn::heightFor(const std::vector<double>& rowHeights) {
   double tallest = 0;
   int count = 0;
@@ -105,7 +112,7 @@ QSGNode* DividedColumn::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto* root = new QSGNode;
   for (double top : dividerTops_) {
     root->appendChildNode(new QSGSimpleRectNode(
-        QRectF(inset_, top, std::max(0.0, width() - inset_), 1), dividerColor_));
+        QRectF(mirrored_ ? 0 : inset_, top, std::max(0.0, width() - inset_), 1), dividerColor_));
   }
   return root;
 }

@@ -16,6 +16,8 @@ class DividedColumn : public QQuickItem {
   QML_ELEMENT
   Q_PROPERTY(QColor dividerColor READ dividerColor WRITE setDividerColor NOTIFY dividerColorChanged)
   Q_PROPERTY(double inset READ inset WRITE setInset NOTIFY insetChanged)
+  // Right-to-left: the leading edge, and so the dividers' inset, is on the right.
+  Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY mirroredChanged)
   Q_PROPERTY(double rowHeight READ rowHeight NOTIFY layoutChanged)
   Q_PROPERTY(int visibleCount READ visibleCount NOTIFY layoutChanged)
 
@@ -26,6 +28,8 @@ class DividedColumn : public QQuickItem {
   void setDividerColor(const QColor& color);
   double inset() const { return inset_; }
   void setInset(double inset);
+  bool mirrored() const { return mirrored_; }
+  void setMirrored(bool mirrored);
   double rowHeight() const { return rowHeight_; }
   int visibleCount() const { return visibleCount_; }
 
@@ -35,6 +39,7 @@ class DividedColumn : public QQuickItem {
  signals:
   void dividerColorChanged();
   void insetChanged();
+  void mirroredChanged();
   void layoutChanged();
 
  protected:
@@ -48,6 +53,7 @@ class DividedColumn : public QQuickItem {
 
   QColor dividerColor_;
   double inset_ = 16;
+  bool mirrored_ = false;
   double rowHeight_ = 0;
   int visibleCount_ = 0;
   std::vector<double> dividerTops_;

@@ -11,7 +11,8 @@ namespace vesk::ui {
 
 // The rows of the locations list for the view. A new list with the same outbounds in the same
 // order changes only the rows that differ (a latency result, the check mark), so the view keeps
-// its delegates and its scroll position; any other list replaces the rows.
+// its delegates and its scroll position; the same outbounds in another order are a layout change
+// (a sort), which keeps the delegates too; any other list replaces the rows.
 class LocationListModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT

@@ -10,6 +10,7 @@
 #include "profiles/locations/proxies_overview_notifier.h"
 #include "profiles/locations/proxies_sort_notifier.h"
 #include "profiles/present/failure_presentation.h"
+#include "ui/locations/location_in_use.h"
 #include "ui/shell/shell_connection.h"
 
 namespace vesk::ui {
@@ -42,6 +43,17 @@ void LocationsModel::attached(foundation::ProviderContainer& container) {
   keep(container.listen(profiles::proxiesOverviewNotifierProvider, rowsOn));
   keep(container.listen(profiles::proxiesSortNotifierProvider, headerOn));
   keep(container.listen(shellConnectionStatusProvider, headerOn));
+  // A pick on this page (or the core's own) becomes the location shown after a disconnect, also
+  // when the home screen is not shown meanwhile.
+  keep(container.listen(
+      core::activeProxyNotifierProvider,
+      [this](const auto*, const foundation::AsyncValue<ncore::OutboundInfo>& next) {
+        auto& at = *this->container();
+        const auto texts = at.read(i18n::translationsProvider).valueOr(nullptr);
+        if (!next.hasError() && next.valueOrNone() && texts)
+          keepSelectedLocationInStep(at, *next.valueOrNone(), *texts);
+      },
+      true));
   refresh();
 }
 

@@ -14,7 +14,9 @@ T.ProgressBar {
     }
     contentItem: Item {
         Rectangle {
-            width: control.indeterminate ? parent.width / 3 : control.visualPosition * parent.width
+            // Filled from the line's start: the right under right-to-left text.
+            x: control.mirrored ? parent.width - width : 0
+            width: control.indeterminate ? parent.width / 3 : control.position * parent.width
             height: parent.height
             radius: 2
             color: Theme.palette.accent

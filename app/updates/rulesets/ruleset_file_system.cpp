@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "files/folder_listing.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -91,17 +93,11 @@ FileResult<void> RulesetFileSystem::makeFolder(const QString& folder) {
 }
 
 FileResult<QStringList> RulesetFileSystem::listFiles(const QString& folder) const {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(nativePath(folder), error);
-  if (error) return std::unexpected(fromErrorCode(folder, error));
-  QStringList names;
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    if (error) return std::unexpected(fromErrorCode(folder, error));
-    std::error_code typeError;
-    if (entries->is_regular_file(typeError))
-      names.push_back(QString::fromStdU16String(entries->path().filename().u16string()));
-  }
-  if (error) return std::unexpected(fromErrorCode(folder, error));
+  // A name that is not text (bytes that are not UTF-8) is no rule-set of ours: it is left out
+  // rather than failing the whole listing.
+  auto listing = foundation::listFolderFiles(folder);
+  if (!listing) return std::unexpected(fromErrorCode(folder, listing.error()));
+  QStringList names(listing->files.begin(), listing->files.end());
   names.sort();
   return names;
 }

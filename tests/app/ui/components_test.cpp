@@ -42,6 +42,43 @@ TEST(DividedColumnTest, RowsTakeTheTallestHeightWithOneGapBetweenThem) {
   EXPECT_DOUBLE_EQ(harness.find("c")->width(), 300);
 }
 
+// The dividers start 16 px in from the leading edge: the left, or the right when mirrored.
+class DividerInsetTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DividerInsetTest, TheInsetIsOnTheLeadingSide) {
+  const bool mirrored = GetParam();
+  QmlHarness harness(300, 200);
+  harness.load(QString(R"(
+    import QtQuick
+    import Vesk.Ui
+    Rectangle {
+      color: "white"
+      LayoutMirroring.enabled: %1
+      LayoutMirroring.childrenInherit: true
+      GroupedCard {
+        width: 300
+        Item { implicitHeight: 40 }
+        Item { implicitHeight: 40 }
+      }
+    })")
+                   .arg(mirrored ? "true" : "false")
+                   .toUtf8());
+  harness.settle(std::chrono::milliseconds(100));
+  const auto image = harness.window().grabWindow();
+  ASSERT_FALSE(image.isNull());
+  const double scale = image.width() / 300.0;
+  // The divider's row, just inside each edge.
+  const int y = static_cast<int>(40.5 * scale);
+  const auto at = [&](double x) { return image.pixelColor(static_cast<int>(x * scale), y); };
+  const auto card = image.pixelColor(static_cast<int>(150 * scale), static_cast<int>(20 * scale));
+  const auto divider = at(150);
+  ASSERT_NE(divider, card);
+  EXPECT_EQ(at(mirrored ? 292 : 8), card);
+  EXPECT_EQ(at(mirrored ? 8 : 292), divider);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, DividerInsetTest, ::testing::Bool());
+
 TEST(DividedColumnTest, HeightArithmetic) {
   EXPECT_DOUBLE_EQ(DividedColumn::heightFor({}), 0);
   EXPECT_DOUBLE_EQ(DividedColumn::heightFor({0, 0}), 0);
@@ -162,6 +199,40 @@ TEST(ButtonTest, ARightToLeftLayoutStartsTheIconAndLabelFromTheRight) {
   EXPECT_GT(iconBox.left(), labelBox.right());
   EXPECT_NEAR(iconBox.right(), button->width() - button->property("rightPadding").toReal(), 1);
 }
+
+struct ProgressCase {
+  bool mirrored;
+  double left;  // where the fill of a quarter of 200 starts
+};
+
+class ProgressBarTest : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressBarTest, TheFillGrowsFromTheLinesStart) {
+  QmlHarness harness;
+  harness.load(QString(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vesk.Ui
+    Item {
+      LayoutMirroring.enabled: %1
+      LayoutMirroring.childrenInherit: true
+      ProgressBar { objectName: "bar"; width: 200; value: 0.25 }
+    })")
+                   .arg(GetParam().mirrored ? "true" : "false")
+                   .toUtf8());
+  auto* bar = harness.find("bar");
+  ASSERT_TRUE(bar);
+  auto* content = bar->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(content);
+  ASSERT_EQ(content->childItems().size(), 1);
+  auto* fill = content->childItems().front();
+  const auto box = fill->mapRectToItem(bar, fill->boundingRect());
+  EXPECT_NEAR(box.width(), 50, 1);
+  EXPECT_NEAR(box.left(), GetParam().left, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ProgressBarTest,
+                         ::testing::Values(ProgressCase{false, 0}, ProgressCase{true, 150}));
 
 TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
   Theme::instance().setMode(Theme::Mode::dark, false);

@@ -78,7 +78,7 @@ TEST(LocationRowsTest, TitlesClassesAndTheSelectedRow) {
   EXPECT_FALSE(rows[4].selected);
 }
 
-TEST(LocationListModelTest, TheSameOutboundsChangeOnlyTheirRowsAnyOtherListReplacesThem) {
+TEST(LocationListModelTest, TheSameOutboundsChangeOnlyTheirRowsOrTheirOrderOtherListsReplaceThem) {
   LocationListModel model;
   int resets = 0;
   std::vector<int> changed;
@@ -91,9 +91,21 @@ TEST(LocationListModelTest, TheSameOutboundsChangeOnlyTheirRowsAnyOtherListRepla
   model.setRows({{.tag = "a"}, {.tag = "b", .delayText = "45 ms"}, {.tag = "c"}});
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(changed, std::vector<int>{1});
-  model.setRows({{.tag = "b"}, {.tag = "a"}, {.tag = "c"}});
-  EXPECT_EQ(resets, 2);
+  // The same outbounds in another order: a layout change that carries held indexes along.
+  int layouts = 0;
+  QObject::connect(&model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+  const QPersistentModelIndex heldA(model.index(0));
+  model.setRows({{.tag = "b"}, {.tag = "c"}, {.tag = "a", .selected = true}});
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(heldA.row(), 2);
   EXPECT_EQ(model.data(model.index(0), LocationListModel::TagRole).toString(), "b");
+  EXPECT_TRUE(model.data(heldA, LocationListModel::SelectedRole).toBool());
+  // Other outbounds replace the rows.
+  model.setRows({{.tag = "b"}, {.tag = "d"}, {.tag = "a"}});
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(model.data(model.index(1), LocationListModel::TagRole).toString(), "d");
 }
 
 // The demo subscription's four locations, each behind a listener on loopback the core's latency
@@ -171,6 +183,17 @@ class LocationsScreenTest : public ::testing::Test {
       if (found->isVisible() && found->property("title").toString() == title) return found;
     return nullptr;
   }
+  // The titles of the row delegates on screen, top to bottom: what the list view draws.
+  QStringList drawnTitles() {
+    std::vector<std::pair<double, QString>> drawn;
+    for (auto* found : harness_->findAll("locationRow"))
+      if (found->isVisible() && found->parentItem())
+        drawn.emplace_back(found->mapToScene({0, 0}).y(), found->property("title").toString());
+    std::ranges::sort(drawn);
+    QStringList shown;
+    for (const auto& [y, title] : drawn) shown << title;
+    return shown;
+  }
   bool measured() {
     for (const auto& item : model()->rows()->rows())
       if (!item.isGroup && item.delayClass != "measured") return false;
@@ -218,6 +241,9 @@ TEST_F(LocationsScreenTest, ConnectedTheListFollowsTheLiveGroupItsLatencyTestAnd
       5s))
       << titles().join(", ").toStdString();
   EXPECT_EQ(world_->preference("proxies_sort_mode"), "name");
+  // The rows on screen follow the new order.
+  EXPECT_TRUE(spinUntil([&] { return drawnTitles() == titles(); }, 2s))
+      << drawnTitles().join(", ").toStdString();
   click(item("sortButton"));
   // The menu marks the mode in force.
   EXPECT_TRUE(item("sortItem1")->property("checked").toBool());
@@ -230,6 +256,8 @@ TEST_F(LocationsScreenTest, ConnectedTheListFollowsTheLiveGroupItsLatencyTestAnd
       },
       5s))
       << titles().join(", ").toStdString();
+  EXPECT_TRUE(spinUntil([&] { return drawnTitles() == titles(); }, 2s))
+      << drawnTitles().join(", ").toStdString();
   click(item("sortButton"));
   click(item("sortItem2"));
   ASSERT_TRUE(spinUntil([&] { return model()->sortIndex() == 2; }, 5s));
@@ -246,6 +274,23 @@ TEST_F(LocationsScreenTest, AChoiceWhileConnectedMovesTheCheckMarkAndTheCore) {
   int marked = 0;
   for (const auto& item : model()->rows()->rows()) marked += item.selected ? 1 : 0;
   EXPECT_EQ(marked, 1);
+}
+
+TEST_F(LocationsScreenTest, TheLocationInUseBecomesTheSelectedOneWhileThePageIsShown) {
+  world_->connect();
+  ASSERT_TRUE(spinUntil([&] { return rowItem("Paris") != nullptr; }, 10s));
+  click(rowItem("Paris"));
+  // Without going home: the choice shown after a disconnect is the location in use.
+  const auto selected = [&] {
+    return world_->container().read(profiles::selectedLocationNotifierProvider);
+  };
+  ASSERT_TRUE(spinUntil([&] { return selected() && selected()->label == "Paris"; }, 10s));
+  EXPECT_EQ(selected()->countryCode, "FR");
+  EXPECT_EQ(selected()->mode, profiles::ExitMode::chosen);
+  EXPECT_EQ(world_->preference("selected_location"), R"({"n":"Paris","c":"FR","m":"chosen"})");
+  await(world_->notifier()->toggleConnection());
+  ASSERT_TRUE(world_->waitForDisconnected());
+  EXPECT_EQ(selected()->label, "Paris");
 }
 
 TEST_F(LocationsScreenTest, AChoiceWhileDisconnectedWaitsForTheNextConnectAndLeavesThePage) {

@@ -3,11 +3,12 @@
 // memory limit with the next start.
 #include <gtest/gtest.h>
 
+#include "account/notices/in_app_notification_controller.h"
 #include "connection_world.h"
-#include "core/state/config_option_notifier.h"
 #include "event_loop.h"
 #include "keyring_support.h"
 #include "qml_harness.h"
+#include "ui/shell/option_reconnect_notice.h"
 #include "ui/viewmodels/view_model.h"
 
 namespace vesk::ui {
@@ -25,9 +26,8 @@ class SettingsCoreTest : public ::testing::Test {
     world_ = std::make_unique<ConnectionWorld>();
     world_->storeProfile("home", "Home", true);
     world_->setUpCore();
-    // The app shell keeps the option watcher.
-    watcher_ = world_->container().listen(core::configOptionNotifierProvider,
-                                          [](const auto*, const auto&) {});
+    // The app shell keeps the option watcher and says when it restarts the connection.
+    watcher_ = followOptionReconnects(world_->container());
     ProviderScope::set(&world_->container());
     harness_ = std::make_unique<vesk::testing::QmlHarness>(600, 900);
     harness_->load(R"(
@@ -64,10 +64,23 @@ class SettingsCoreTest : public ::testing::Test {
     harness_->settle(100ms);
   }
 
+  account::InAppNotificationController& toasts() {
+    return *world_->container().read(account::inAppNotificationControllerProvider);
+  }
+
   std::unique_ptr<ConnectionWorld> world_;
   foundation::ProviderSubscription watcher_;
   std::unique_ptr<vesk::testing::QmlHarness> harness_;
 };
+
+TEST_F(SettingsCoreTest, AnOptionChangedWhileDisconnectedRestartsNothingAndSaysNothing) {
+  const auto mark = world_->core()->logBuffer().size();
+  tapSwitch("blockAdsRow");
+  EXPECT_EQ(world_->boolPreference("block-ads"), false);
+  vesk::testing::spinFor(300ms);
+  EXPECT_EQ(toasts().count(), 0);
+  EXPECT_TRUE(coreLines("settings [", mark).empty());
+}
 
 TEST_F(SettingsCoreTest, AdBlockingReachesTheRunningCoreAndTheMemoryLimitTheNextStart) {
   world_->connect();
@@ -78,8 +91,17 @@ TEST_F(SettingsCoreTest, AdBlockingReachesTheRunningCoreAndTheMemoryLimitTheNext
   const auto mark = world_->core()->logBuffer().size();
   tapSwitch("blockAdsRow");
   EXPECT_EQ(world_->boolPreference("block-ads"), false);
-  // The watcher restarts the connection with the new options.
+  // The watcher restarts the connection with the new options, and the shell says so.
+  EXPECT_EQ(toasts().message(), "Reconnecting for taking into account the changes...");
+  EXPECT_EQ(toasts().type(), account::NotificationType::info);
   EXPECT_TRUE(spinUntil([&] { return coreSaid("settings [", "\"block-ads\":false", mark); }, 10s));
+  EXPECT_TRUE(world_->waitForConnected());
+  // The next change while connected says so again.
+  toasts().dismissAll();
+  spinUntil([&] { return toasts().count() == 0; }, 2s);
+  tapSwitch("blockAdsRow");
+  EXPECT_EQ(toasts().message(), "Reconnecting for taking into account the changes...");
+  EXPECT_TRUE(spinUntil([&] { return coreSaid("settings [", "\"block-ads\":true", mark); }, 10s));
   EXPECT_TRUE(world_->waitForConnected());
 
   tapSwitch("memoryLimitRow");

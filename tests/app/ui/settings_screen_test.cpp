@@ -277,6 +277,37 @@ TEST_F(SettingsScreenTest, AboutReplacesTheSettingsLocation) {
   EXPECT_EQ(root_->router()->routeName(), "about");
 }
 
+// The rows' trailing values read from the line's end inwards in both directions: title, value,
+// then the chevron at the end (the right in English, the left in Persian).
+class SettingsMirroringTest : public SettingsScreenTest,
+                              public ::testing::WithParamInterface<const char*> {
+ protected:
+  SettingsMirroringTest()
+      : SettingsScreenTest(QByteArray(R"({"preferences_version":7,"locale":")") + GetParam() +
+                           R"("})") {}
+  double centreX(QQuickItem* at) { return at->mapToScene({at->width() / 2, 0}).x(); }
+};
+
+TEST_P(SettingsMirroringTest, TheChevronEndsTheLineAfterTheValue) {
+  const bool rightToLeft = std::string_view(GetParam()) == "fa";
+  for (const char* name : {"languageRow", "themeRow", "closeActionRow", "connectionTestUrlRow"}) {
+    auto* row = item(name);
+    ASSERT_NE(row, nullptr) << name;
+    auto* title = visibleChild(row, "rowTitle");
+    auto* value = visibleChild(row, "trailingValueText");
+    auto* chevron = visibleChild(row, "trailingChevron");
+    ASSERT_TRUE(title && value && chevron) << name;
+    ASSERT_FALSE(value->property("text").toString().isEmpty()) << name;
+    const double direction = rightToLeft ? -1 : 1;
+    EXPECT_LT(direction * centreX(title), direction * centreX(value)) << name;
+    EXPECT_LT(direction * centreX(value), direction * centreX(chevron)) << name;
+    // The chevron points toward the end it sits at.
+    EXPECT_EQ(chevron->property("mirrored").toBool(), rightToLeft) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, SettingsMirroringTest, ::testing::Values("en", "fa"));
+
 TEST(NativeLanguageNameTest, ByTagAndUnknownTags) {
   EXPECT_EQ(nativeLanguageName(i18n::AppLocale::ptBr), QString::fromUtf8("Português (Brasil)"));
   EXPECT_EQ(nativeLanguageName(i18n::AppLocale::zhTw), QString::fromUtf8("中文 (台湾)"));

@@ -14,5 +14,6 @@ CardSurface {
         width: group.width
         height: implicitHeight
         dividerColor: Theme.palette.border
+        mirrored: LayoutMirroring.enabled
     }
 }

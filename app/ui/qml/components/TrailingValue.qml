@@ -1,15 +1,16 @@
 import QtQuick
 import Vesk.Ui
 
-// The value (16/500, textMuted, at most 180 wide), 4 px, and a chevron toward the line's end.
+// The value (16/500, textMuted, at most 180 wide), 4 px, and a chevron toward the line's end. The
+// Row follows the inherited mirroring by itself: the chevron ends up at the line's end both ways.
 Row {
     id: trailing
     property alias value: valueText.text
     spacing: 4
-    layoutDirection: LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
 
     VText {
         id: valueText
+        objectName: "trailingValueText"
         width: Math.min(implicitWidth, 180)
         anchors.verticalCenter: parent.verticalCenter
         font: Theme.titleMedium
@@ -19,6 +20,7 @@ Row {
         maximumLineCount: 1
     }
     Icon {
+        objectName: "trailingChevron"
         width: 22
         height: 22
         anchors.verticalCenter: parent.verticalCenter

@@ -16,6 +16,8 @@ PageScaffold {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
+        // The page is drawn over the shell's bottom bar: its rows stop at the page's edge.
+        clip: true
         ScrollBar.vertical: ScrollBar {}
 
         Column {

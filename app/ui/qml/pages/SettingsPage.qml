@@ -16,6 +16,8 @@ PageScaffold {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
+        // The page is drawn over the shell's bottom bar: its rows stop at the page's edge.
+        clip: true
         ScrollBar.vertical: ScrollBar {}
 
         Column {
@@ -36,7 +38,11 @@ PageScaffold {
                 objectName: "subscriptionCardSlot"
                 width: parent.width
                 visible: model.hasActiveProfile
-                height: visible ? childrenRect.height : 0
+                height: visible ? card.height : 0
+                SubscriptionCard {
+                    id: card
+                    width: parent.width
+                }
             }
 
             SectionLabel { width: parent.width; text: Texts.table.text("pages.settings.general.title") }

@@ -1,5 +1,8 @@
 // What moves a running connection: another profile, a hub tier change, new options, abort,
 // and the failover's calls.
+#include <algorithm>
+#include <vector>
+
 #include "connection_world.h"
 #include "core/config/config_option_preferences.h"
 #include "core/service/core_restart_signal.h"
@@ -28,6 +31,15 @@ bool restarted(ConnectionWorld& world) {
            world.logged("ConnectionNotifier", "connection status: DISCONNECTING") &&
            world.status() == ConnectionStatus(ConnectionConnected{});
   });
+}
+
+// A listener of the options watcher that records each loaded value: true tells the shell that
+// the connection restarts for new options.
+auto reconnectSignals(std::vector<bool>& seen) {
+  return [&seen](const foundation::AsyncValue<bool>*, const foundation::AsyncValue<bool>& next) {
+    if (next.hasValue() && !next.isLoading() && !next.hasError())
+      seen.push_back(*next.valueOrNone());
+  };
 }
 
 std::string tierHeaders(const std::string& tier) {
@@ -163,12 +175,14 @@ TEST_F(ConnectionChangesTest, NewOptionsRestartTheCoreOnceAndASecondChangeWithin
   ConnectionWorld world;
   world.storeProfile("home", "Home", true);
   world.setUpCore();
+  std::vector<bool> signalled;
   auto watcher =
-      world.container().listen(configOptionNotifierProvider, [](const auto*, const auto&) {});
+      world.container().listen(configOptionNotifierProvider, reconnectSignals(signalled));
   world.connect();
   // The watcher takes its snapshot once it sees the connection up.
   ASSERT_TRUE(world.container().read(serviceRunningProvider));
   world.container().read(configOptionNotifierProvider);
+  signalled.clear();
 
   auto blockAds = world.container().notifier(blockAdsPreference());
   await(blockAds->updatePreference(false));
@@ -177,17 +191,23 @@ TEST_F(ConnectionChangesTest, NewOptionsRestartTheCoreOnceAndASecondChangeWithin
   ASSERT_TRUE(restarted(world));
   spinFor(300ms);
   EXPECT_EQ(world.count(kNotifier, "active profile changed, reconnecting"), 1);
+  // The shell is told once, and the state is false again once the connection is back.
+  EXPECT_EQ(std::ranges::count(signalled, true), 1);
+  ASSERT_FALSE(signalled.empty());
+  EXPECT_FALSE(signalled.back());
 }
 
 TEST_F(ConnectionChangesTest, NewOptionsWhileDisconnectedDoNothing) {
   ConnectionWorld world;
   world.storeProfile("home", "Home", true);
   world.setUpCore();
+  std::vector<bool> signalled;
   auto watcher =
-      world.container().listen(configOptionNotifierProvider, [](const auto*, const auto&) {});
+      world.container().listen(configOptionNotifierProvider, reconnectSignals(signalled));
   await(world.container().notifier(blockAdsPreference())->updatePreference(false));
   spinFor(300ms);
   EXPECT_FALSE(world.logged("CoreService", "restarting"));
+  EXPECT_EQ(std::ranges::count(signalled, true), 0);
   EXPECT_EQ(world.status(), ConnectionStatus(ConnectionDisconnected{}));
 }
 
@@ -197,13 +217,15 @@ TEST_F(ConnectionChangesTest, ATunChangeStopsAndStartsAgainAndEndsConnected) {
   world.storeProfile("home", "Home", true, kDirectProfileConfig,
                      R"({"mixed-port": 0, "enable-tun": false})");
   world.setUpCore();
+  std::vector<bool> signalled;
   auto watcher =
-      world.container().listen(configOptionNotifierProvider, [](const auto*, const auto&) {});
+      world.container().listen(configOptionNotifierProvider, reconnectSignals(signalled));
   world.connect();
   // The watcher takes its snapshot once it sees the connection up.
   ASSERT_TRUE(world.container().read(serviceRunningProvider));
   world.container().read(configOptionNotifierProvider);
   world.log.clear();
+  signalled.clear();
 
   await(world.container().notifier(blockAdsPreference())->updatePreference(false));
   ASSERT_TRUE(spinUntil(
@@ -217,6 +239,9 @@ TEST_F(ConnectionChangesTest, ATunChangeStopsAndStartsAgainAndEndsConnected) {
   spinFor(200ms);
   EXPECT_EQ(world.count("CoreService", "starting"), 1);
   EXPECT_FALSE(world.logged(kNotifier, "switching status, debounce"));
+  EXPECT_EQ(std::ranges::count(signalled, true), 1);
+  ASSERT_FALSE(signalled.empty());
+  EXPECT_FALSE(signalled.back());
 }
 
 TEST_F(ConnectionChangesTest, AbortStopsARunningTunnelAlsoWhileTheStateReloads) {

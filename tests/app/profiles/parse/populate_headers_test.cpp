@@ -61,5 +61,19 @@ TEST(PopulateHeadersTest, DropsEmptyValuesAndKeepsBlankOnes) {
   EXPECT_EQ(kept, (HeaderMap{{"support-url", "  "}, {"enable-fragment", "true"}}));
 }
 
+TEST(PopulateHeadersTest, BytesThatAreNotUtf8AreKeptAsTextAndStoreAsJson) {
+  // A stray byte from the server once made storing the profile throw.
+  const auto kept =
+      populateHeaders("#support-url: https://body.example/\xff\n{}",
+                      headersOf({{"content-disposition", "attachment; filename=\"x\xcd.json\""},
+                                 {"profile-title", "A\xc3"},
+                                 {"profile-title", "\xd0\x91"}}));
+  EXPECT_EQ(kept, (HeaderMap{{"content-disposition", "attachment; filename=\"x\uFFFD.json\""},
+                             {"profile-title", nlohmann::json::array({"A\uFFFD", "\u0411"})},
+                             {"support-url", "https://body.example/\uFFFD"}}));
+  const auto stored = kept.toJsonText();
+  EXPECT_EQ(HeaderMap::fromJson(nlohmann::ordered_json::parse(stored)), kept);
+}
+
 }  // namespace
 }  // namespace vesk::profiles

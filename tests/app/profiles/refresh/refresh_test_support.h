@@ -39,9 +39,12 @@ class RefreshTest : public FetchTest {
     FetchTest::TearDown();
   }
 
-  void start(const Json& scenario, std::vector<foundation::Override> more = {}) {
+  // `lag`: how far the test's clock starts behind the real one (the stand-in core stamps its
+  // results with the real time).
+  void start(const Json& scenario, std::vector<foundation::Override> more = {},
+             std::chrono::seconds lag = 0s) {
     clock_ = std::make_shared<foundation::ManualClock>(
-        std::chrono::floor<std::chrono::seconds>(foundation::SystemClock().now()));
+        std::chrono::floor<std::chrono::seconds>(foundation::SystemClock().now()) - lag);
     more.push_back(i18n::translationsProvider.overrideWithValue(
         std::make_shared<const i18n::AppTexts>(i18n::englishTable())));
     more.push_back(foundation::clockProvider.overrideWithValue(clock_));

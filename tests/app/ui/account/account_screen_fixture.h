@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -107,12 +108,21 @@ class AccountScreenTest : public profiles::test::FetchTest {
   void click(const QString& name) {
     // A page that has just come is laid out in its first frames: until then an item may still
     // lie where it was made.
-    QPoint centre;
+    // A page that slides in takes no input until it stands: the item must have kept its place
+    // for a while.
+    QPoint centre(-1, -1);
+    QElapsedTimer still;
+    still.start();
     const bool ready = testing::spinUntil([&] {
       auto* target = item(name);
       if (!target) return false;
-      centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-      return QRect(QPoint(0, 0), window().size()).contains(centre);
+      const auto at =
+          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+      if (at != centre) {
+        centre = at;
+        still.restart();
+      }
+      return still.elapsed() >= 100 && QRect(QPoint(0, 0), window().size()).contains(centre);
     });
     ASSERT_TRUE(ready) << name.toStdString() << " is not shown inside the window";
     QTest::mouseClick(&window(), Qt::LeftButton, {}, centre);

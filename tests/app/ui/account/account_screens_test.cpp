@@ -454,6 +454,62 @@ TEST_F(AccountScreensTest, TheSubscriptionCardOffersRenewalWhileTheAccountIsNotA
   EXPECT_TRUE(onScreen("renew"));
 }
 
+TEST_F(AccountScreensTest, TheSettingsScreenCarriesTheSubscriptionCardUnderItsAccountHeading) {
+  start(oneAccountUser());
+  // A store plan billed quarterly, renewing on its own, with an expiry years away.
+  Json served = Json::parse(account::test::kServedConfig);
+  served["headers"] = {
+      {"subscription-userinfo", "upload=1; download=2; total=0; expire=4102444800"},
+      {"subscription-billing-period", "quarter"},
+      {"subscription-payment-provider", "app_store"}};
+  world().serveSubscriptions({{"/sub/ana", served}});
+  signInThroughTheScreen();
+  const auto openSettings = [&] {
+    router().go(QStringLiteral("/settings"));
+    ASSERT_TRUE(onScreen("settings"));
+    ASSERT_TRUE(waitShown("subscriptionCard"));
+    // The card's rows are laid out in the frame after it shows.
+    ASSERT_TRUE(testing::spinUntil([&] { return item("subscriptionCard")->height() > 0; }));
+  };
+  openSettings();
+  // The card stands in the page, between the account heading and the general group.
+  auto* card = item("subscriptionCard");
+  auto* general = item("generalGroup");
+  ASSERT_TRUE(card && general);
+  EXPECT_TRUE(item("subscriptionCardSlot")->isAncestorOf(card));
+  EXPECT_LE(card->mapToScene({0, card->height()}).y(), general->mapToScene({0, 0}).y());
+
+  // Active: no renewal row; the profile with its plan summary.
+  EXPECT_FALSE(shown("renewalRow"));
+  const auto profile = world().world().onlyProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(item("profileRow")->property("title").toString().toStdString(), profile->name);
+  EXPECT_EQ(item("profileRow")->property("subtitle").toString(),
+            QString::fromUtf8("Renew date: Never\nQuarterly · Auto-renew"));
+  click("tokenRow");
+  ASSERT_TRUE(profile->sourceToken);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), *profile->sourceToken);
+  EXPECT_EQ(toast(), "Token copied to clipboard. Save it somewhere safe.");
+  QGuiApplication::clipboard()->clear();
+  click("profileRefresh");
+  EXPECT_EQ(refreshes_, 1);
+  click("logoutRow");
+  ASSERT_TRUE(waitShown("dialogCancel"));
+  click("dialogCancel");
+
+  // Expired: the renewal row leads to the renewal screen, the profile row says when it ended.
+  account::AccountExpiry details{.endedAt = QDateTime(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC)};
+  setVerdict(account::AccountExpired{details, account::utcNow()});
+  ASSERT_TRUE(onScreen("renew"));
+  openSettings();
+  ASSERT_TRUE(shown("renewalRow"));
+  EXPECT_EQ(item("renewalRow")->property("title").toString(), "Renew subscription");
+  EXPECT_EQ(item("profileRow")->property("subtitle").toString(),
+            "Your subscription ended on Mar 7, 2025.");
+  click("renewalRow");
+  EXPECT_TRUE(onScreen("renew"));
+}
+
 // ---- deletion
 
 TEST_F(AccountScreensTest, DeletingTheAccountAfterTheQuestion) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <qcoro/qcorotimer.h>
 #include <QElapsedTimer>
 
@@ -146,6 +149,22 @@ TEST(RulesetStoreTest, ExtractsTheBuiltInSetAndPrunesStaleFiles) {
   EXPECT_FALSE(exists(fixture.rulesets() + "/old.srs"));
   EXPECT_TRUE(exists(fixture.rulesets() + "/notes.txt"));
   EXPECT_TRUE(log.has("ruleset_store", "pruned stale rule-set old.srs"));
+}
+
+TEST(RulesetStoreTest, AFileNameThatIsNotTextIsLeftOutOfThePrune) {
+  RulesetFixture fixture;
+  const auto store = fixture.store();
+  auto builtIn = store.loadBuiltInManifest();
+  ASSERT_TRUE(builtIn);
+  ASSERT_TRUE(await(store.extractBuiltInRulesets(*builtIn)));
+  CapturedLog log;
+  const std::string odd = fixture.rulesets().toStdString() + "/\xff\xfe.srs";
+  writeBytes(fixture.rulesets() + "/old.srs", "stale");
+  { std::ofstream(odd) << "odd"; }
+  ASSERT_TRUE(await(store.extractBuiltInRulesets(*builtIn)));
+  EXPECT_FALSE(exists(fixture.rulesets() + "/old.srs"));
+  EXPECT_TRUE(std::filesystem::exists(odd));
+  EXPECT_TRUE(fixture.holds(fixture.builtIn()));
 }
 
 TEST(RulesetStoreTest, ExtractionStopsAtAFileThatCannotBeReplaced) {

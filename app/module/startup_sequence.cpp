@@ -7,6 +7,7 @@
 #include "core/config/domain_strategy.h"
 #include "core/outbounds/active_proxy_notifier.h"
 #include "core/outbounds/proxy_snapshot_notifier.h"
+#include "core/routing/local_routing_notifier.h"
 #include "core/service/core_restart_signal.h"
 #include "core/service/core_service.h"
 #include "core/service/core_status.h"
@@ -27,6 +28,7 @@
 #include "profiles/data/profile_providers.h"
 #include "profiles/links/cryptolink_key.h"
 #include "profiles/locations/selected_location_notifier.h"
+#include "profiles/refresh/ip_routing_watch.h"
 #include "startup/error_hooks.h"
 #include "startup/startup_step.h"
 #include "ui/about/describe_app_info.h"
@@ -121,6 +123,21 @@ void showStartupError(VeskEngineRef engine, std::exception_ptr error) {
   view->window()->show();
 }
 
+QCoro::Task<bool> checkForwardingNow(foundation::ProviderContainer* container) {
+  co_return container->notifier(core::localRoutingNotifierProvider)->checkForwardingNow();
+}
+
+// The hub watch and failover see the IP-forwarding check's alert and ask it before blaming a hub.
+profiles::IpRoutingWatch forwardingCheckWatch(foundation::Ref& ref) {
+  auto* container = &ref.container();
+  return profiles::IpRoutingWatch{
+      .alertUp =
+          [](foundation::Ref& watcher) {
+            return watcher.watch(core::localRoutingNotifierProvider).has_value();
+          },
+      .checkForwardingNow = [container] { return checkForwardingNow(container); }};
+}
+
 }  // namespace
 
 QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> launchArgs) {
@@ -145,7 +162,8 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
             const QString dataDir =
                 ref.read(foundation::appDirectoriesProvider).requireValue().dataDir;
             return std::make_shared<updates::RulesetStartGuard>(updates::RulesetStore(dataDir));
-          })});
+          }),
+      profiles::ipRoutingWatchProvider.overrideWith(forwardingCheckWatch)});
   auto& root = *session.root;
   const auto bootstrap = namedLogger("bootstrap");
 
@@ -229,6 +247,9 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
       root.listen(core::configOptionNotifierProvider, [](const auto*, const auto&) {}));
   session.keptAlive.push_back(
       root.listen(core::activeProxyNotifierProvider, [](const auto*, const auto&) {}));
+  // The IP-forwarding check follows the connection whatever screen is open.
+  session.keptAlive.push_back(
+      root.listen(core::localRoutingNotifierProvider, [](const auto*, const auto&) {}));
   // The saved group follows the live one, and a location picked while disconnected reaches the
   // core at the next connect, whatever screen is open.
   session.keptAlive.push_back(

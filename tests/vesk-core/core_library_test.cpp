@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #include <QProcess>
 
 #include <nlohmann/json.hpp>
@@ -182,6 +185,36 @@ TEST_F(CoreLibraryTest, EgressRoutingDescribesTheDefaultRouteAdapter) {
   EXPECT_EQ(json.at("forwarding").get<bool>(), forwarding);
   EXPECT_TRUE(json.at("forwarding6").is_boolean());
   EXPECT_EQ(json.at("weak_host_send"), false);
+}
+
+// The kernel's own settings, in a network namespace where the test owns the egress adapter.
+TEST_F(CoreLibraryTest, EgressRoutingFollowsTheKernelsForwardingSettings) {
+  QProcess probe;
+  probe.start(VESK_CORE_EGRESS_PROBE, {});
+  ASSERT_TRUE(probe.waitForFinished(20000));
+  if (probe.exitCode() == 77) GTEST_SKIP() << "no network namespace with a veth pair here";
+  ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  const auto lines =
+      QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+  std::vector<nlohmann::json> answers;
+  for (const auto& line : lines) answers.push_back(nlohmann::json::parse(line.toStdString()));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i].at("checked"), true);
+    EXPECT_EQ(answers[i].at("alias"), "vesk-egress");
+    EXPECT_GT(answers[i].at("index").get<int>(), 0);
+    EXPECT_EQ(answers[i].at("weak_host_send"), false);
+  }
+  const std::pair<bool, bool> expected[] = {
+      {false, false}, {true, false}, {true, true}, {false, false}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i].at("forwarding"), expected[i].first);
+    EXPECT_EQ(answers[i].at("forwarding6"), expected[i].second);
+  }
+  EXPECT_EQ(answers[4],
+            nlohmann::json::parse(R"({"checked": false, "error": "no default route"})"));
 }
 
 TEST_F(CoreLibraryTest, EgressRoutingAnswersAsScripted) {

@@ -19,7 +19,9 @@
 #include "core/connection/connection_failure.h"
 #include "core/connection/proxy_failure.h"
 #include "core/outbounds/active_proxy_notifier.h"
+#include "core/routing/local_routing_notifier.h"
 #include "core/state/connection_notifier.h"
+#include "core/stats/stats_notifier.h"
 #include "database/app_database.h"
 #include "directories/app_directories.h"
 #include "directories/app_info.h"
@@ -32,6 +34,7 @@
 #include "profiles/locations/proxies_overview_notifier.h"
 #include "tray_picture.h"
 #include "ui/dialogs/dialog_host.h"
+#include "ui/home/routing_fix_dialog.h"
 #include "ui/platform/plugin_providers.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
@@ -77,16 +80,24 @@ constexpr Route kRoutes[] = {
     {"deleteAccount", "/account/delete", true},
 };
 
+// The core's figures as the tour shows them.
+struct Traffic {
+  std::int64_t uplink = 0;
+  std::int64_t downlink = 0;
+  std::int64_t downlinkTotal = 0;
+  bool operator==(const Traffic&) const = default;
+};
+
 // What the home screen shows, as the tour sets it: the connection, the location in use with its
-// latency, and the traffic figures.
+// latency, the traffic figures and the IP-routing warning.
 struct HomeState {
   foundation::AsyncValue<core::ConnectionStatus> status =
       foundation::AsyncValue<core::ConnectionStatus>::data(core::ConnectionDisconnected{});
   // The tag of the outbound in use while connected; none when empty.
   std::string outboundTag;
   int latency = 0;
-  foundation::AsyncValue<ui::TrafficFigures> traffic =
-      foundation::AsyncValue<ui::TrafficFigures>::loading();
+  Traffic traffic;
+  std::optional<core::RoutingAlert> routing;
   bool operator==(const HomeState&) const = default;
 };
 class HomeStateNotifier : public foundation::Notifier<HomeState> {
@@ -147,6 +158,27 @@ class TourOutbound : public core::ActiveProxyNotifier {
   }
 };
 
+// The statistics and the IP-routing warning, from the tour's state instead of the core.
+class TourStats : public core::StatsNotifier {
+ public:
+  QCoro::Task<ncore::SystemInfo> build() override {
+    const auto traffic = ref().watch(homeStateProvider).traffic;
+    ncore::SystemInfo info;
+    info.set_uplink(traffic.uplink);
+    info.set_downlink(traffic.downlink);
+    info.set_downlinktotal(traffic.downlinkTotal);
+    co_return info;
+  }
+};
+class TourRouting : public core::LocalRoutingNotifier {
+ public:
+  std::optional<core::RoutingAlert> build() override {
+    return ref().watch(homeStateProvider).routing;
+  }
+};
+
+const core::EgressAdapter kForwardingAdapter{.index = 7, .alias = "Ethernet 2", .forwarding = true};
+
 void spin(int ms) {
   QDeadlineTimer deadline(ms);
   while (!deadline.hasExpired()) {
@@ -189,12 +221,17 @@ class Tour {
              {.status = StatusValue::data(core::ConnectionConnected{}),
               .outboundTag = "EXIT-Frankfurt \U0001F1E9\U0001F1EA",
               .latency = 45,
-              .traffic = foundation::AsyncValue<ui::TrafficFigures>::data(
-                  {.uplink = 1536, .downlink = 250'000, .downlinkTotal = 734'003'200})}},
+              .traffic = {.uplink = 1536, .downlink = 250'000, .downlinkTotal = 734'003'200}}},
             {"home-failed",
              {.status =
                   StatusValue::failure(std::make_exception_ptr(core::ConnectionFailureException(
                       core::ConnectionInvalidConfig{.message = "the core did not start"})))}},
+            // The location does not answer because the egress adapter forwards.
+            {"home-routing-warning",
+             {.status = StatusValue::data(core::ConnectionConnected{}),
+              .outboundTag = "EXIT-Frankfurt \U0001F1E9\U0001F1EA",
+              .latency = 65535,
+              .routing = core::RoutingAlert{.adapter = kForwardingAdapter}}},
         };
         session.root().router()->go(QStringLiteral("/home/notifications"));
         spin(200);
@@ -205,6 +242,11 @@ class Tour {
           spin(300);
           save(locale, dark, size, name);
         }
+        // The how-to-fix dialog over the warning.
+        foundation::runDetached(ui::showRoutingFixDialog(session.container(), kForwardingAdapter));
+        spin(300);
+        save(locale, dark, size, "routing-fix-dialog");
+        session.root().dialogs()->close(session.root().dialogs()->openIds().front());
         session.setHome({.status = foundation::AsyncValue<core::ConnectionStatus>::data(
                              core::ConnectionConnected{})});
         session.root().router()->go(QStringLiteral("/home/proxies"));
@@ -282,8 +324,9 @@ class Tour {
               [] { return std::make_shared<TourConnection>(); }),
           core::activeProxyNotifierProvider.overrideWith(
               [] { return std::make_shared<TourOutbound>(); }),
-          ui::trafficFiguresProvider.overrideWith(
-              [](foundation::Ref& ref) { return ref.watch(homeStateProvider).traffic; }),
+          core::statsNotifierProvider.overrideWith([] { return std::make_shared<TourStats>(); }),
+          core::localRoutingNotifierProvider.overrideWith(
+              [] { return std::make_shared<TourRouting>(); }),
           profiles::proxiesOverviewNotifierProvider.overrideWith(
               [] { return std::make_shared<DemoOverview>(); })});
       QDeadlineTimer deadline(5000);

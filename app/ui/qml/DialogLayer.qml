@@ -31,6 +31,7 @@ Item {
                         if (item.done) item.done.connect((result) => overlayRoot.host.close(entry.dialogId, result))
                         if (item.chosen) item.chosen.connect((value) => overlayRoot.host.close(entry.dialogId, value))
                         if (item.resetRequested) item.resetRequested.connect(() => overlayRoot.host.reportAction(entry.dialogId, "reset"))
+                        if (item.actionRequested) item.actionRequested.connect((action) => overlayRoot.host.reportAction(entry.dialogId, action))
                     }
                 }
             }

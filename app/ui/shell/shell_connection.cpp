@@ -1,9 +1,12 @@
 #include "ui/shell/shell_connection.h"
 
+#include <algorithm>
+
 #include "async/error_text.h"
 #include "core/connection/proxy_failure.h"
 #include "core/outbounds/active_proxy_notifier.h"
 #include "core/state/connection_notifier.h"
+#include "core/stats/stats_notifier.h"
 
 namespace vesk::ui {
 namespace {
@@ -58,9 +61,23 @@ foundation::Provider<foundation::AsyncValue<ShellConnectionStatus>> shellConnect
       return Value::data(shellStatusOf(*state.valueOrNone()));
     });
 
+// Left with its last listener, so that the statistics keep only their own time after it.
 foundation::Provider<foundation::AsyncValue<TrafficFigures>> trafficFiguresProvider(
     "trafficFiguresProvider",
-    [](foundation::Ref&) { return foundation::AsyncValue<TrafficFigures>::loading(); });
+    [](foundation::Ref& ref) {
+      using Value = foundation::AsyncValue<TrafficFigures>;
+      const auto stats = ref.watch(core::statsNotifierProvider);
+      if (stats.hasError()) return Value::failure(stats.error());
+      if (!stats.hasValue()) return Value::loading();
+      const auto& info = *stats.valueOrNone();
+      auto bytes = [](std::int64_t value) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
+      };
+      return Value::data(TrafficFigures{.uplink = bytes(info.uplink()),
+                                        .downlink = bytes(info.downlink()),
+                                        .downlinkTotal = bytes(info.downlinktotal())});
+    },
+    foundation::Lifetime::autoDispose);
 
 // Not connected is no failure here: the latency is then 0.
 foundation::Provider<foundation::AsyncValue<int>> activeLatencyProvider(

@@ -35,7 +35,8 @@ struct TrafficFigures {
   std::uint64_t downlinkTotal = 0;
   bool operator==(const TrafficFigures&) const = default;
 };
-// The latest figures while connected; loading (none) until the statistics stream has one.
+// The core's latest figures: zeros while not connected and after a failure of the statistics
+// stream; loading (none) while the stream is being opened.
 extern foundation::Provider<foundation::AsyncValue<TrafficFigures>> trafficFiguresProvider;
 
 // The active location's latency in milliseconds (0 when not measured or not connected); an error

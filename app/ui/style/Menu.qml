@@ -13,6 +13,10 @@ T.Menu {
 
     delegate: MenuItem {}
     contentItem: ListView {
+        // The menu draws on the window's overlay: it takes the direction of the place it opens
+        // from.
+        LayoutMirroring.enabled: control.parent ? control.parent.LayoutMirroring.enabled : false
+        LayoutMirroring.childrenInherit: true
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window ? contentHeight > Window.window.height : false

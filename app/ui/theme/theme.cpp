@@ -1,5 +1,6 @@
 #include "ui/theme/theme.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
@@ -38,6 +39,12 @@ QFont Theme::font(int pixelSize, int weight) const {
   QFont font(fontFamily_);
   font.setPixelSize(pixelSize);
   font.setWeight(static_cast<QFont::Weight>(weight));
+  return font;
+}
+
+QFont Theme::monospace(int pixelSize) const {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(pixelSize);
   return font;
 }
 

@@ -67,6 +67,8 @@ class Theme : public QObject {
   Q_INVOKABLE QColor withAlpha(const QColor& color, double alpha) const;
   // The locale's family at a size and weight no text role has (16 semibold on a card).
   Q_INVOKABLE QFont sized(int pixelSize, int weight) const { return font(pixelSize, weight); }
+  // The system's fixed-width family at a size: commands to type or copy.
+  Q_INVOKABLE QFont monospace(int pixelSize) const;
   double relaxedLineHeight() const { return 1.4; }
   QFont displayLarge() const { return font(32, 700); }
   QFont displayMedium() const { return font(32, 700); }

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -22,6 +17,7 @@
 
 #include "core/native/core_library.h"
 #include "event_loop.h"
+#include "immutable_file.h"
 #include "logging/logger.h"
 #include "module/startup_sequence.h"
 #include "plugin_registration.h"
@@ -34,6 +30,8 @@
 
 namespace vesk::app {
 namespace {
+
+using vesk::testing::setImmutable;
 
 using testing::await;
 using testing::spinUntil;
@@ -100,18 +98,6 @@ class StartupSequenceTest : public ::testing::Test {
   }
   void releaseUnchangeable() {
     if (!unchangeable_.isEmpty()) setImmutable(std::exchange(unchangeable_, {}), false);
-  }
-  static bool setImmutable(const QString& path, bool on) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
   }
 
   VeskEngineRef engine_ = nullptr;

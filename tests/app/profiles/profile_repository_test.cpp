@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include "immutable_file.h"
 #include "logging/log_printer.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/model/profile_mapping.h"
@@ -15,6 +11,8 @@
 namespace vesk::profiles {
 namespace {
 
+using vesk::testing::setImmutable;
+
 using foundation::LogLevel;
 using foundation::ProfileEntriesCompanion;
 using test::kT1;
@@ -22,21 +20,6 @@ using test::kT2;
 using test::kT3;
 using test::remoteCompanion;
 using testing::await;
-
-// Marks a file so that not even root may delete it (a real failing delete); false when the
-// file system or the process cannot.
-bool setImmutable(const QString& path, bool on) {
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
 
 class ProfileRepositoryTest : public ::testing::Test {
  protected:

@@ -234,6 +234,41 @@ TEST_P(ProgressBarTest, TheFillGrowsFromTheLinesStart) {
 INSTANTIATE_TEST_SUITE_P(Directions, ProgressBarTest,
                          ::testing::Values(ProgressCase{false, 0}, ProgressCase{true, 150}));
 
+// Dialogs and menus draw on the window's overlay, outside the mirrored tree they open from, and
+// still read right to left there.
+TEST(PopupDirectionTest, DialogsAndMenusTakeTheDirectionOfThePlaceTheyOpenFrom) {
+  for (const bool mirrored : {false, true}) {
+    QmlHarness harness;
+    harness.load(QString(R"(
+      import QtQuick
+      import QtQuick.Controls
+      import Vesk.Ui
+      Item {
+        LayoutMirroring.enabled: %1
+        LayoutMirroring.childrenInherit: true
+        Item {
+          anchors.fill: parent
+          DialogFrame {
+            VText { objectName: "line"; width: 300; text: "Title" }
+          }
+          Menu {
+            visible: true
+            MenuItem { objectName: "menuItem"; text: "Default" }
+          }
+        }
+      })")
+                     .arg(mirrored ? "true" : "false")
+                     .toUtf8());
+    harness.settle(std::chrono::milliseconds(100));
+    auto* line = harness.find("line");
+    auto* menuItem = harness.find("menuItem");
+    ASSERT_TRUE(line && menuItem) << mirrored;
+    const auto alignment = line->property("effectiveHorizontalAlignment").toInt();
+    EXPECT_EQ(alignment, mirrored ? Qt::AlignRight : Qt::AlignLeft) << mirrored;
+    EXPECT_EQ(menuItem->property("mirrored").toBool(), mirrored);
+  }
+}
+
 TEST(NoticeCardTest, ToneGivesTheIconColourAndAGivenIconKeepsIt) {
   Theme::instance().setMode(Theme::Mode::dark, false);
   QmlHarness harness;

@@ -1,10 +1,14 @@
 // The home screen end to end: the real root view over the real connection, the stand-in core
 // with a real latency test over loopback, the profile store and the preference store.
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "connection_world.h"
@@ -21,6 +25,52 @@ using testing::spinUntil;
 using namespace std::chrono_literals;
 
 const std::string kGermany = "\U0001F1E9\U0001F1EA";
+
+// A server on loopback, on a thread of its own, that sends `bytes` bytes to its first client and
+// closes.
+class SendingServer {
+ public:
+  explicit SendingServer(int bytes) {
+    fd_ = vesk::testing::listenOnLoopback(port_);
+    thread_ = std::jthread([fd = fd_, bytes] {
+      const int client = ::accept(fd, nullptr, nullptr);
+      if (client < 0) return;
+      const std::string data(bytes, 'x');
+      std::size_t sent = 0;
+      while (sent < data.size()) {
+        const auto n = ::send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::close(client);
+    });
+  }
+  ~SendingServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_ = {};
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::uint16_t port_ = 0;
+  int fd_ = -1;
+  std::jthread thread_;
+};
+
+// Fetches what `server` sends through the core's local proxy on `proxyPort`; the bytes read.
+qint64 fetchThroughProxy(std::uint16_t proxyPort, std::uint16_t serverPort) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, proxyPort);
+  if (!socket.waitForConnected(5000)) return -1;
+  socket.write(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n")
+                   .arg(serverPort)
+                   .toLatin1());
+  QByteArray received;
+  while (socket.waitForReadyRead(3000)) received += socket.readAll();
+  const auto body = received.indexOf("\r\n\r\n");
+  return body < 0 ? -1 : received.size() - body - 4;
+}
 
 // A selector whose default is a proxy on a loopback port that accepts, so its latency test
 // succeeds.
@@ -92,12 +142,17 @@ class HomeConnectionTest : public ::testing::Test {
 };
 
 TEST_F(HomeConnectionTest, TheOrbConnectsAndTheCardsFollowTheCoreUntilItDisconnects) {
-  world_->storeProfile("home", "Home", true, config());
+  // The core's local proxy on a port of this test's own, to carry traffic the figures count.
+  const auto proxyPort = vesk::testing::freeLoopbackPort();
+  world_->storeProfile("home", "Home", true, config(),
+                       R"({"mixed-port": )" + std::to_string(proxyPort) + "}");
   world_->setUpCore();
   open();
   ASSERT_TRUE(spinUntil([&] { return text("orbLabel") == "Tap to connect"; }));
   EXPECT_EQ(text("locationTitle"), "Select location");
   EXPECT_EQ(text("statusLabel"), "Not protected");
+  EXPECT_EQ(visible("statusRates"), nullptr);
+  EXPECT_EQ(visible("totalTraffic"), nullptr);
 
   click("home_connection_button");
   ASSERT_TRUE(world_->waitForConnected());
@@ -108,6 +163,15 @@ TEST_F(HomeConnectionTest, TheOrbConnectsAndTheCardsFollowTheCoreUntilItDisconne
   EXPECT_EQ(visible("activeLocationFlag")->property("countryCode").toString(), "DE");
   EXPECT_TRUE(text("latencyText").endsWith(" ms")) << text("latencyText").toStdString();
   EXPECT_EQ(text("statusLabel"), "Protected");
+  // The core's figures, live: 3000 bytes fetched through its proxy show in the total.
+  ASSERT_TRUE(spinUntil([&] { return visible("statusRates") != nullptr; }, 5s));
+  EXPECT_TRUE(text("uploadRate").endsWith("B/s")) << text("uploadRate").toStdString();
+  SendingServer server(3000);
+  ASSERT_EQ(fetchThroughProxy(proxyPort, server.port()), 3000);
+  ASSERT_TRUE(spinUntil(
+      [&] { return text("totalTraffic") == QStringLiteral("Total traffic \u20662.93 KiB\u2069"); },
+      5s))
+      << text("totalTraffic").toStdString();
   // The location in use becomes the selected one.
   ASSERT_TRUE(spinUntil([&] {
     const auto selected = world_->container().read(profiles::selectedLocationNotifierProvider);
@@ -121,6 +185,8 @@ TEST_F(HomeConnectionTest, TheOrbConnectsAndTheCardsFollowTheCoreUntilItDisconne
   ASSERT_TRUE(spinUntil([&] { return text("locationTitle") == "Berlin"; }));
   EXPECT_EQ(visible("locationLeading")->property("countryCode").toString(), "DE");
   EXPECT_EQ(text("statusLabel"), "Not protected");
+  EXPECT_EQ(visible("statusRates"), nullptr);
+  EXPECT_EQ(visible("totalTraffic"), nullptr);
 }
 
 }  // namespace

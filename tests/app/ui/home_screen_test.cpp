@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLibrary>
 #include <QQuickItem>
 #include <QTest>
 
 #include "account/notifications/notification_data_source.h"
 #include "account/verdict/account_state_notifier.h"
+#include "core/routing/egress_routing_probe.h"
+#include "core/routing/local_routing_notifier.h"
 #include "database/app_database.h"
 #include "event_loop.h"
+#include "screen_items.h"
 #include "shell_fixture.h"
 
 namespace vesk::ui {
@@ -26,6 +32,20 @@ inline foundation::NotifierProvider<testing::Settable<bool>> testActiveProfilePr
     "testActiveProfileProvider", foundation::Lifetime::keepAlive,
     [] { return std::make_shared<testing::Settable<bool>>(true); });
 
+// The IP-routing probe over a core library whose answer the test sets (VESK_FIXTURE_EGRESS_ANSWER).
+std::shared_ptr<core::EgressRoutingProbe> fixtureProbe() {
+  return std::make_shared<core::EgressRoutingProbe>([] {
+    auto library = std::make_shared<QLibrary>(VESK_FIXTURE_CORE_SCRIPTED "/libvesk-core.so");
+    if (!library->load()) throw std::runtime_error(library->errorString().toStdString());
+    return library;
+  });
+}
+
+const char* const kForwardingOn =
+    R"({"checked":true,"index":7,"alias":"Ethernet 2","forwarding":true})";
+const char* const kForwardingOff =
+    R"({"checked":true,"index":7,"alias":"Ethernet 2","forwarding":false})";
+
 // The home page on the real root view, router and engine window, offscreen, with a database in
 // a folder of its own; the connection is the fixture's, which the test sets.
 class HomeScreenTest : public ::testing::Test {
@@ -39,6 +59,8 @@ class HomeScreenTest : public ::testing::Test {
               {foundation::dbProvider.overrideWithValue(db_),
                account::accountStateNotifierProvider.overrideWith(
                    [] { return std::make_shared<SetVerdict>(); }),
+               core::egressRoutingProbeProvider.overrideWith(
+                   [](foundation::Ref&) { return fixtureProbe(); }),
                profiles::activeProfileProvider.overrideWith([](foundation::Ref& ref) {
                  std::optional<profiles::ProfileEntity> profile;
                  if (ref.watch(testActiveProfileProvider))
@@ -72,6 +94,31 @@ class HomeScreenTest : public ::testing::Test {
     QTest::mouseClick(&shell.window(), Qt::LeftButton, {}, centre.toPoint());
     testing::spinFor(std::chrono::milliseconds(50));
   }
+  // The core reports the egress adapter forwarding (or not) and the check asks it now.
+  void setForwarding(bool on) {
+    qputenv("VESK_FIXTURE_EGRESS_ANSWER", on ? kForwardingOn : kForwardingOff);
+    shell.container().notifier(core::localRoutingNotifierProvider)->checkForwardingNow();
+  }
+  void addNotification(const std::string& id, account::NotificationKind kind, int ageDays) {
+    auto rows = shell.container().read(account::notificationDataSourceProvider);
+    testing::await(
+        rows->insertNotification({.id = id,
+                                  .kind = kind,
+                                  .thresholdValue = std::optional<std::int64_t>(2),
+                                  .createdAt = QDateTime::currentDateTime().addDays(-ageDays)}));
+  }
+  QString text(const QString& name) {
+    auto* item = testing::visibleItem(shell.window(), name);
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+  }
+  // The slot's height animates open; nothing in it takes a click before it stands.
+  void waitForBannerSlot() {
+    auto* slot = visible("homeSlots")->findChild<QQuickItem*>("homeBannerSlot");
+    auto* banner = visible("localRoutingBanner");
+    ASSERT_TRUE(spinUntil([&] { return slot->height() >= banner->height() - 0.5; }));
+    testing::spinFor(std::chrono::milliseconds(300));
+  }
+  void TearDown() override { qunsetenv("VESK_FIXTURE_EGRESS_ANSWER"); }
   void setVerdict(AccountState verdict) {
     shell.container().notifier(account::accountStateNotifierProvider)->setState(std::move(verdict));
   }
@@ -192,6 +239,83 @@ TEST_F(HomeScreenTest, TheNotificationCardTakesTheBannerSlotAndNoSpaceWithoutOne
   auto* orb = visible("connectOrb");
   // The orb stays below the banner.
   EXPECT_GE(orb->y(), banner->y() + banner->height() + 16 - 0.5);
+}
+
+TEST_F(HomeScreenTest, TheRoutingWarningWinsTheBannerSlotUntilItIsDismissed) {
+  open(1000);
+  addNotification("old", account::NotificationKind::subscriptionExpired, 2);
+  addNotification("new", account::NotificationKind::expiryReminder, 0);
+  // The newer of the two.
+  const QString newest = QStringLiteral("Subscription expiring");
+  ASSERT_TRUE(spinUntil([&] { return text("homeNotificationTitle") == newest; }));
+
+  setForwarding(true);
+  ASSERT_TRUE(spinUntil([&] { return visible("localRoutingBanner") != nullptr; }));
+  EXPECT_EQ(visible("homeNotificationCard"), nullptr);
+  EXPECT_EQ(text("localRoutingTitle"), "Vesk VPN can't reach the internet");
+  EXPECT_EQ(text("localRoutingBody"),
+            "IP routing is turned on for Ethernet 2, so Windows sends Vesk VPN's own connections "
+            "back into the tunnel and nothing gets through.");
+  EXPECT_EQ(text("localRoutingHowToFix"), "How to fix");
+  waitForBannerSlot();
+
+  click(visible("localRoutingDismiss"));
+  // Hidden at once; the report stays, dismissed, and the newest notification comes back.
+  EXPECT_EQ(visible("localRoutingBanner"), nullptr);
+  const auto held = shell.container().read(core::localRoutingNotifierProvider);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->dismissed);
+  EXPECT_EQ(held->adapter.alias, "Ethernet 2");
+  ASSERT_TRUE(spinUntil([&] { return visible("homeNotificationCard") != nullptr; }));
+  EXPECT_EQ(text("homeNotificationTitle"), newest);
+
+  // Still forwarding: it stays hidden.
+  setForwarding(true);
+  testing::spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(visible("localRoutingBanner"), nullptr);
+}
+
+TEST_F(HomeScreenTest, AWarningTheCheckDropsLeavesWithoutAnyClick) {
+  open(1000);
+  setForwarding(true);
+  ASSERT_TRUE(spinUntil([&] { return visible("localRoutingBanner") != nullptr; }));
+  setForwarding(false);
+  ASSERT_TRUE(spinUntil([&] { return visible("localRoutingBanner") == nullptr; }));
+  auto* slot = visible("homeSlots")->findChild<QQuickItem*>("homeBannerSlot");
+  EXPECT_TRUE(spinUntil([&] { return slot->height() == 0; }));
+}
+
+TEST_F(HomeScreenTest, HowToFixShowsTheStepsAndCopiesTheCommandWithoutRunningIt) {
+  open(1000);
+  setForwarding(true);
+  ASSERT_TRUE(spinUntil([&] { return visible("localRoutingHowToFix") != nullptr; }));
+  waitForBannerSlot();
+  QGuiApplication::clipboard()->clear();
+  click(visible("localRoutingHowToFix"));
+  ASSERT_TRUE(spinUntil([&] { return root->dialogs()->count() == 1; })) << root->dialogs()->count();
+  ASSERT_TRUE(spinUntil([&] { return testing::visibleItem(shell.window(), "routingFixTitle"); }));
+  EXPECT_EQ(text("routingFixTitle"), "Turn off IP routing on Ethernet 2");
+  EXPECT_TRUE(text("routingFixIntro")
+                  .startsWith("Something on this PC turned on IP routing for "
+                              "Ethernet 2."));
+  EXPECT_TRUE(text("routingFixStepSharing").contains("right-click Ethernet 2, choose Properties"));
+  EXPECT_TRUE(text("routingFixStepIncoming").startsWith("Incoming Connections:"));
+  EXPECT_EQ(text("routingFixCommand"), "netsh interface ipv4 set interface 7 forwarding=disabled");
+  EXPECT_TRUE(text("routingFixFooter").startsWith("Vesk VPN works again within a few seconds"));
+  // The banner did not wait for the dialog.
+  EXPECT_NE(visible("localRoutingBanner"), nullptr);
+
+  testing::clickItem(shell.window(), testing::visibleItem(shell.window(), "routingFixCopy"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "netsh interface ipv4 set interface 7 forwarding=disabled");
+  ASSERT_TRUE(spinUntil([&] {
+    return testing::visibleTexts(shell.window().contentItem()).contains("Command copied");
+  }));
+  // Copying does not close the dialog; its one button does.
+  EXPECT_NE(testing::visibleItem(shell.window(), "routingFixTitle"), nullptr);
+  EXPECT_EQ(text("routingFixClose"), "Close");
+  testing::clickItem(shell.window(), testing::visibleItem(shell.window(), "routingFixClose"));
+  ASSERT_TRUE(spinUntil([&] { return !testing::visibleItem(shell.window(), "routingFixTitle"); }));
 }
 
 bool within(QQuickItem* item, const QString& scope) {

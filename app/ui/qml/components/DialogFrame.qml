@@ -46,6 +46,10 @@ Popup {
     }
     contentItem: Flickable {
         objectName: "dialogScroll"
+        // The popup draws on the window's overlay, outside the root view: it takes the
+        // direction of the place it opens from.
+        LayoutMirroring.enabled: frame.parent ? frame.parent.LayoutMirroring.enabled : false
+        LayoutMirroring.childrenInherit: true
         contentHeight: content.childrenRect.height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

@@ -6,12 +6,32 @@ import Vesk.Ui
 Item {
     id: slot
     property AppRouter router: null
-    implicitHeight: card.height
+    implicitHeight: routing.shown ? banner.implicitHeight : card.implicitHeight
     height: implicitHeight
 
-    HomeNotificationCard {
-        id: card
-        router: slot.router
+    LocalRoutingBannerModel { id: routing }
+
+    LocalRoutingBanner {
+        id: banner
+        visible: routing.shown
         anchors.horizontalCenter: parent.horizontalCenter
+        title: routing.title
+        body: routing.body
+        howToFixLabel: routing.howToFixLabel
+        dismissLabel: routing.dismissLabel
+        onHowToFix: routing.howToFix()
+        onDismiss: routing.dismiss()
+    }
+
+    // Hidden, not unloaded, while the warning shows: the card keeps its own state.
+    Item {
+        visible: !routing.shown
+        width: parent.width
+        height: card.height
+        HomeNotificationCard {
+            id: card
+            router: slot.router
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
     }
 }

@@ -55,6 +55,8 @@ Item {
                     objectName: "localRoutingBody"
                     Layout.fillWidth: true
                     text: banner.body
+                    // The adapter's name is shown as it is.
+                    textFormat: Text.PlainText
                     font: Theme.bodySmall
                     color: Theme.palette.textSecondary
                     wrapMode: Text.Wrap

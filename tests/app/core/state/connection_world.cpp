@@ -16,7 +16,7 @@ namespace vesk::core::testing {
 using vesk::testing::await;
 using vesk::testing::spinUntil;
 
-ConnectionWorld::ConnectionWorld()
+ConnectionWorld::ConnectionWorld(std::vector<foundation::Override> overrides)
     : port_(vesk::testing::freeLoopbackPort()),
       db_(std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
           .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
@@ -33,13 +33,13 @@ ConnectionWorld::ConnectionWorld()
   view->hapticsEnabled = [this] { return hapticsOn; };
   view->playCue = [this](ConnectionCue cue) { cues.push_back(cue); };
   const int port = port_;
-  container_ = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
-      foundation::dbProvider.overrideWithValue(db_),
-      foundation::appDirectoriesProvider.overrideWithValue(
-          foundation::AppDirectories{dir_.path(), QDir::tempPath(), dir_.path()}),
-      veskCoreServiceProvider.overrideWith(
-          [port](foundation::Ref& ref) { return CoreService::create(ref, port); }),
-      connectionViewProvider.overrideWithValue(view)});
+  overrides.push_back(foundation::dbProvider.overrideWithValue(db_));
+  overrides.push_back(foundation::appDirectoriesProvider.overrideWithValue(
+      foundation::AppDirectories{dir_.path(), QDir::tempPath(), dir_.path()}));
+  overrides.push_back(veskCoreServiceProvider.overrideWith(
+      [port](foundation::Ref& ref) { return CoreService::create(ref, port); }));
+  overrides.push_back(connectionViewProvider.overrideWithValue(view));
+  container_ = std::make_unique<foundation::ProviderContainer>(std::move(overrides));
   await(container_->future(foundation::sharedPreferencesProvider));
   await(container_->future(profiles::profileRepositoryProvider));
   keep_ = container_->listen(connectionNotifierProvider, [](const auto*, const auto&) {});

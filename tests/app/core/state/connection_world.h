@@ -42,7 +42,8 @@ struct ShownDialog {
 // real secure store of the private keyring, and a view that records dialogs and cues.
 class ConnectionWorld {
  public:
-  ConnectionWorld();
+  // `overrides` go into the world's container beside its own (a clock, a probe).
+  explicit ConnectionWorld(std::vector<foundation::Override> overrides = {});
   ~ConnectionWorld();
 
   foundation::ProviderContainer& container() { return *container_; }

@@ -218,6 +218,42 @@ TEST_F(ProviderContainerTest, KeepAliveForSurvivesAShortGapButNotALongOne) {
   EXPECT_EQ(log().count("build lingering"), 2);
 }
 
+Provider<int> lingeringWatcherProvider(
+    "lingeringWatcher",
+    [](Ref& ref) {
+      log().events.push_back("build lingering watcher");
+      ref.keepAliveFor(200ms);
+      return ref.watch(sourceProvider);
+    },
+    Lifetime::autoDispose);
+
+TEST_F(ProviderContainerTest, KeepAliveForCountsFromTheLastDepartureAcrossRebuilds) {
+  sourceValue = 1;
+  ProviderContainer container;
+  auto subscription = container.listen(lingeringWatcherProvider, [](const int*, const int&) {});
+  // Listened to for longer than the keep-alive time: the time counts only once it is left.
+  spinFor(300ms);
+  subscription.close();
+  spinFor(100ms);
+  EXPECT_TRUE(container.exists(lingeringWatcherProvider));
+  // Rebuilt while nobody listens: it still goes once its time is up.
+  sourceValue = 2;
+  container.invalidate(sourceProvider);
+  spinFor(20ms);
+  EXPECT_EQ(container.read(lingeringWatcherProvider), 2);
+  EXPECT_EQ(log().count("build lingering watcher"), 2);
+  ASSERT_TRUE(spinUntil([&] { return !container.exists(lingeringWatcherProvider); }, 1s));
+  sourceValue = 1;
+}
+
+TEST_F(ProviderContainerTest, KeepAliveForEndsAProviderOnlyReadAfterItsTime) {
+  ProviderContainer container;
+  EXPECT_EQ(container.read(lingeringProvider), 7);
+  spinFor(100ms);
+  EXPECT_TRUE(container.exists(lingeringProvider));
+  ASSERT_TRUE(spinUntil([&] { return !container.exists(lingeringProvider); }, 1s));
+}
+
 // ---- notifiers ---------------------------------------------------------------------------------
 
 class CounterNotifier : public Notifier<int> {

@@ -51,6 +51,14 @@ int freeListeningPort() {
 }
 constexpr char kConnection[] = "ConnectionNotifier";
 
+// Stands for the IP-routing alert: up or down, as the test says.
+class AlertSwitch : public foundation::Notifier<bool> {
+ public:
+  bool build() override { return true; }
+  void set(bool up) { setState(up); }
+};
+foundation::NotifierProvider<AlertSwitch> alertSwitchProvider("alertSwitchProvider");
+
 class HubFailoverTest : public test::RefreshTest {
  protected:
   void TearDown() override {
@@ -340,6 +348,25 @@ TEST_F(HubFailoverTest, IpForwardingOnTheEgressAdapterExplainsTheTimeOutsAndNoth
   EXPECT_EQ(linesLike("treating the primary hub as blocked"), 0);
   EXPECT_FALSE(preferences().text(kActiveConfigSlotKey).has_value());
   EXPECT_TRUE(running());
+}
+
+TEST_F(HubFailoverTest, TheIpRoutingAlertClearingClosesTheWatchsWindow) {
+  startConnected(true,
+                 {ipRoutingWatchProvider.overrideWithValue(IpRoutingWatch{
+                     .alertUp = [](foundation::Ref& ref) { return ref.watch(alertSwitchProvider); },
+                     .checkForwardingNow = []() -> QCoro::Task<bool> { co_return false; }})});
+  primaryDies();
+  ASSERT_TRUE(waitForLine("the location in use timed out its URL test; re-testing every location"));
+  EXPECT_TRUE(holder()->watchState().windowStart.has_value());
+  EXPECT_TRUE(holder()->watchTimerArmed());
+  world_->container().notifier(alertSwitchProvider)->set(false);
+  vesk::testing::spinFor(20ms);
+  EXPECT_EQ(holder()->watchState(), HubWatchState{});
+  EXPECT_FALSE(holder()->watchTimerArmed());
+  clock_->advance(10s);
+  vesk::testing::spinFor(20ms);
+  EXPECT_EQ(linesLike("still timed out after 10s"), 0);
+  EXPECT_EQ(linesLike("switching to the standby hub"), 0);
 }
 
 TEST_F(HubFailoverTest, ARefreshServingAnotherTierReconnectsAtOnceToStandbyAndAfter6HoursBack) {

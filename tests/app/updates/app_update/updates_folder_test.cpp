@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "immutable_file.h"
 #include "qt_printers.h"
 #include "updates/app_update/updates_folder.h"
 
 namespace vesk::updates {
 namespace {
+
+using vesk::testing::setImmutable;
 
 void touch(const QString& path) {
   QFile file(path);
@@ -25,20 +23,6 @@ void touch(const QString& path) {
 QStringList entries(const QString& folder) {
   return QDir(folder).entryList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Sets or clears the file system's immutable flag; false where the system does not allow it.
-bool setImmutable(const QString& path, bool on) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return ok;
 }
 
 TEST(UpdatesFolderTest, TheCleanUpKeepsOnlyTheInstallersLogAndLeavesFoldersAndLinks) {

@@ -85,14 +85,17 @@ TEST_F(SettingsCoreTest, AnOptionChangedWhileDisconnectedRestartsNothingAndSaysN
 TEST_F(SettingsCoreTest, AdBlockingReachesTheRunningCoreAndTheMemoryLimitTheNextStart) {
   world_->connect();
   ASSERT_TRUE(coreSaid("settings [", "\"block-ads\":true"));
-  // The default: the limit is off, as the start request says.
-  EXPECT_FALSE(coreLines("memory limit [off]").empty());
+  // The default: the limit is off, as the start request says (the core may log it a little
+  // after the settings).
+  EXPECT_TRUE(spinUntil([&] { return !coreLines("memory limit [off]").empty(); }, 10s));
 
   const auto mark = world_->core()->logBuffer().size();
   tapSwitch("blockAdsRow");
   EXPECT_EQ(world_->boolPreference("block-ads"), false);
   // The watcher restarts the connection with the new options, and the shell says so.
-  EXPECT_EQ(toasts().message(), "Reconnecting for taking into account the changes...");
+  EXPECT_TRUE(spinUntil(
+      [&] { return toasts().message() == "Reconnecting for taking into account the changes..."; },
+      5s));
   EXPECT_EQ(toasts().type(), account::NotificationType::info);
   EXPECT_TRUE(spinUntil([&] { return coreSaid("settings [", "\"block-ads\":false", mark); }, 10s));
   EXPECT_TRUE(world_->waitForConnected());
@@ -100,7 +103,9 @@ TEST_F(SettingsCoreTest, AdBlockingReachesTheRunningCoreAndTheMemoryLimitTheNext
   toasts().dismissAll();
   spinUntil([&] { return toasts().count() == 0; }, 2s);
   tapSwitch("blockAdsRow");
-  EXPECT_EQ(toasts().message(), "Reconnecting for taking into account the changes...");
+  EXPECT_TRUE(spinUntil(
+      [&] { return toasts().message() == "Reconnecting for taking into account the changes..."; },
+      5s));
   EXPECT_TRUE(spinUntil([&] { return coreSaid("settings [", "\"block-ads\":true", mark); }, 10s));
   EXPECT_TRUE(world_->waitForConnected());
 

@@ -1,6 +1,8 @@
-// Preloaded into a program under measurement: writes "first-frame <ns>" (CLOCK_MONOTONIC) to the
+// Preloaded into a program under measurement: writes "first-frame <ns> <waited ns>" to the
 // descriptor named by VESK_BENCH_FRAME_FD once a Qt Quick window has presented a frame with
-// content in it, an item that is visible and has a size. It needs nothing of the program.
+// content in it, an item that is visible and has a size: the time (CLOCK_MONOTONIC), and how long
+// the main thread had been ready to run without a CPU to run on (the scheduler's run-queue wait),
+// which a loaded machine adds. It needs nothing of the program.
 
 #include <time.h>
 #include <unistd.h>
@@ -23,12 +25,26 @@ long long monotonicNanos() {
   return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
+// The main thread's run-queue wait so far, in ns (the second figure of its schedstat); 0 when the
+// kernel keeps no such figures.
+long long mainThreadWaitNanos() {
+  std::FILE* stats = std::fopen("/proc/self/schedstat", "r");
+  if (!stats) return 0;
+  long long running = 0;
+  long long waiting = 0;
+  if (std::fscanf(stats, "%lld %lld", &running, &waiting) != 2) waiting = 0;
+  std::fclose(stats);
+  return waiting;
+}
+
 void report() {
   if (reported.exchange(true)) return;
   const char* fd = std::getenv("VESK_BENCH_FRAME_FD");
   if (!fd) return;
-  char line[64];
-  const int length = std::snprintf(line, sizeof line, "first-frame %lld\n", monotonicNanos());
+  const long long shown = monotonicNanos();
+  char line[96];
+  const int length =
+      std::snprintf(line, sizeof line, "first-frame %lld %lld\n", shown, mainThreadWaitNanos());
   [[maybe_unused]] const auto written = ::write(std::atoi(fd), line, static_cast<size_t>(length));
 }
 

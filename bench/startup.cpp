@@ -42,6 +42,8 @@ constexpr int kFrameTimeoutMs = 30000;
 
 struct Launch {
   double firstFrameMs = 0;
+  // The first frame less the time the main thread waited for a CPU until then.
+  double unwaitedMs = 0;
   double peakMiB = 0;
   double idleMiB = 0;
 };
@@ -111,14 +113,15 @@ std::optional<Launch> launch(const std::string& program, const std::string& home
 
   std::optional<Launch> result;
   pollfd waiting{frame[0], POLLIN, 0};
-  char line[64] = {};
+  char line[96] = {};
   long long shown = 0;
+  long long waited = 0;
   if (poll(&waiting, 1, kFrameTimeoutMs) == 1 && read(frame[0], line, sizeof line - 1) > 0 &&
-      std::sscanf(line, "first-frame %lld", &shown) == 1) {
+      std::sscanf(line, "first-frame %lld %lld", &shown, &waited) >= 1) {
     std::this_thread::sleep_until(
         std::chrono::steady_clock::time_point(std::chrono::nanoseconds(launched)) + kIdleAfter);
     const auto [peak, idle] = memoryOf(pid);
-    result = Launch{(shown - launched) / 1e6, peak, idle};
+    result = Launch{(shown - launched) / 1e6, (shown - launched - waited) / 1e6, peak, idle};
   }
   close(frame[0]);
   kill(pid, SIGKILL);
@@ -133,6 +136,7 @@ double median(std::vector<double> values) {
 
 struct Figures {
   double firstFrameMs;
+  double unwaitedMs;
   double peakMiB;
   double idleMiB;
 };
@@ -142,13 +146,16 @@ class Series {
  public:
   void add(const Launch& launch) {
     frames_.push_back(launch.firstFrameMs);
+    unwaited_.push_back(launch.unwaitedMs);
     peaks_.push_back(launch.peakMiB);
     idles_.push_back(launch.idleMiB);
   }
-  Figures medians() const { return Figures{median(frames_), median(peaks_), median(idles_)}; }
+  Figures medians() const {
+    return Figures{median(frames_), median(unwaited_), median(peaks_), median(idles_)};
+  }
 
  private:
-  std::vector<double> frames_, peaks_, idles_;
+  std::vector<double> frames_, unwaited_, peaks_, idles_;
 };
 
 void printRow(const char* what, const Figures& figures, const Figures& floor) {
@@ -192,6 +199,17 @@ int main(int argc, char** argv) {
               "empty Qt Quick window", base.firstFrameMs, base.peakMiB, base.idleMiB);
   printRow("app, warm start", warm.medians(), base);
   printRow("app, first start", first.medians(), base);
+  // The machine's other work delays the app, which does more, more than the floor: these figures
+  // leave out the main thread's waits for a CPU, so runs on a loaded machine compare.
+  std::printf("  less the main thread's waits for a CPU:\n");
+  std::printf("  %-22s %7.1f ms\n", "empty Qt Quick window", base.unwaitedMs);
+  for (const auto& [what, series] :
+       {std::pair{"app, warm start", &warm}, {"app, first start", &first}})
+    std::printf("  %-22s %7.1f ms %5.2fx\n", what, series->medians().unwaitedMs,
+                series->medians().unwaitedMs / base.unwaitedMs);
   std::printf("  targets: first frame within 4x the floor, memory within 2x\n");
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("  load average while measured: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   return 0;
 }

@@ -36,6 +36,7 @@
 #include "ui/platform/plugin_providers.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
+#include "ui/root/qml_prewarm.h"
 #include "ui/root/startup_error_view.h"
 #include "ui/shell/option_reconnect_notice.h"
 #include "ui/tray/system_tray_notifier.h"
@@ -64,6 +65,7 @@ void shutdownAppSession(VeskEngineRef engine) {
   if (auto* view = engine::viewHostOf(engine); view && session.rootView)
     view->attachRootItem(nullptr);
   session.keptAlive.clear();
+  session.qmlPrewarm.reset();
   session.notices.reset();
   session.rootView.reset();
   session.child.reset();
@@ -150,6 +152,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
   // A new start replaces an earlier session (tests start more than once per process).
   shutdownAppSession(engine);
   auto& session = appSession();
+  if (view) session.qmlPrewarm = std::make_unique<ui::QmlPrewarm>(*view);
   session.root = std::make_unique<foundation::ProviderContainer>(std::vector<foundation::Override>{
       foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
       foundation::launchArgsProvider.overrideWithValue(launchArgs),
@@ -287,6 +290,7 @@ QCoro::Task<void> runStartup(VeskEngineRef engine, std::vector<std::string> laun
     session.rootView = std::move(appRoot);
     session.notices = std::make_unique<ui::UserNoticePresenter>(*session.child);
     view->allowFirstFrame();
+    session.qmlPrewarm.reset();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "providers/providers.h"
 #include "ui/notices/user_notice_presenter.h"
+#include "ui/root/qml_prewarm.h"
 #include "vesk/engine/vesk_engine.h"
 
 namespace vesk::app {
@@ -21,6 +22,8 @@ struct AppSession {
   std::vector<foundation::ProviderSubscription> keptAlive;
   // Shows the profile layer's notices while the root view lives.
   std::unique_ptr<ui::UserNoticePresenter> notices;
+  // The first frame's QML, compiling while the steps run; gone once the root view stands.
+  std::unique_ptr<ui::QmlPrewarm> qmlPrewarm;
 };
 
 // The process's session (empty until start-up has made it).

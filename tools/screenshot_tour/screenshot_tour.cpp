@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <span>
 
 #include "account/notices/in_app_notification_controller.h"
 #include "account/notifications/notification_data_source.h"
@@ -31,14 +32,17 @@
 #include "preferences/preferences_providers.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/locations/proxies_overview_notifier.h"
+#include "tray_picture.h"
 #include "ui/dialogs/dialog_host.h"
 #include "ui/home/routing_fix_dialog.h"
+#include "ui/platform/plugin_providers.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
 #include "ui/root/startup_error_view.h"
 #include "ui/settings/preference_pickers.h"
 #include "ui/shell/shell_connection.h"
 #include "ui/theme/theme.h"
+#include "ui/tray/system_tray_notifier.h"
 #include "ui/update/app_update_dialog.h"
 #include "updates/app_update/app_update_checker.h"
 #include "vesk/engine/view_host.h"
@@ -203,6 +207,8 @@ class Tour {
       tools::tourAccountStates(
           view_, session.root(), session.container(), profile,
           [&](const char* name) { save(locale, dark, size, name); }, spin);
+      // The tray does not depend on the window's size.
+      if (&size == &kSizes[0]) shootTray(session, locale, dark, size, profile);
       if (profile) {
         shootSettingsDialogs(session, locale, dark, size);
         // The home screen in each connection state, with notifications in the banner slot and
@@ -419,14 +425,61 @@ class Tour {
     spin(50);
   }
 
+  // The tray icon, its tooltip and its menu as the app's tray notifier sets them, in each
+  // connection state (without a profile: the one state it has), on a desktop in the theme's
+  // colour scheme.
+  void shootTray(Session& session, i18n::AppLocale locale, bool dark, const Size& size,
+                 bool profile) {
+    qputenv("VESK_SYSTEM_THEME", dark ? "dark" : "light");
+    auto& container = session.container();
+    // The root view keeps the tray built since the session began: built again, it reads the
+    // desktop's scheme set above.
+    container.invalidate(ui::systemTrayNotifierProvider);
+    const auto tray =
+        container.listen(ui::systemTrayNotifierProvider, [](const auto*, const auto&) {});
+    using StatusValue = foundation::AsyncValue<core::ConnectionStatus>;
+    const std::string frankfurt = "EXIT-Frankfurt \U0001F1E9\U0001F1EA";
+    const std::pair<const char*, HomeState> withProfile[] = {
+        {"tray-disconnected", {}},
+        {"tray-connecting", {.status = StatusValue::data(core::ConnectionConnecting{})}},
+        {"tray-connected",
+         {.status = StatusValue::data(core::ConnectionConnected{}),
+          .outboundTag = frankfurt,
+          .latency = 45}},
+        // Connected, the latency not measured yet: shown as connecting, still ended from here.
+        {"tray-connected-unmeasured",
+         {.status = StatusValue::data(core::ConnectionConnected{}), .outboundTag = frankfurt}},
+        {"tray-disconnecting", {.status = StatusValue::data(core::ConnectionDisconnecting{})}},
+    };
+    const std::pair<const char*, HomeState> withoutProfile[] = {{"tray-no-profile", {}}};
+    using States = std::span<const std::pair<const char*, HomeState>>;
+    for (const auto& [name, state] : profile ? States(withProfile) : States(withoutProfile)) {
+      session.setHome(state);
+      spin(150);
+      const auto picture = tools::trayPicture(*container.read(ui::trayPluginProvider), dark);
+      if (picture.isNull()) {
+        std::fprintf(stderr, "screenshots: the tray holds no menu for %s\n", name);
+        continue;
+      }
+      saveImage(locale, dark, size, name, picture);
+    }
+    session.setHome({});
+    qunsetenv("VESK_SYSTEM_THEME");
+    container.invalidate(ui::systemTrayNotifierProvider);
+  }
+
   void save(i18n::AppLocale locale, bool dark, const Size& size, const char* name) {
+    saveImage(locale, dark, size, name, view_.window()->grabWindow());
+  }
+
+  void saveImage(i18n::AppLocale locale, bool dark, const Size& size, const char* name,
+                 const QImage& image) {
     const auto localeName = QString::fromStdString(foundation::enumName(locale));
     const auto theme = QString::fromLatin1(dark ? "dark" : "light");
     const auto file =
         QStringLiteral("%1/%2-%3-%4.png")
             .arg(localeName, theme, QString::fromLatin1(size.name), QString::fromLatin1(name));
     QDir(output_).mkpath(localeName);
-    const auto image = view_.window()->grabWindow();
     if (!image.save(QDir(output_).filePath(file)))
       std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
     shots_.push_back(

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-// One Qt application for the whole test program; screens render offscreen unless a display is
-// asked for explicitly.
+// The main of tests that show windows or use the tray: one widgets application for the whole
+// test program; screens render offscreen unless a display is asked for explicitly.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);

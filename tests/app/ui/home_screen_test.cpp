@@ -373,6 +373,19 @@ TEST_F(RightToLeftHomeScreenTest, TheMobileTopBarPutsTheWordmarkRightAndTheBellL
   EXPECT_FALSE(mark.intersects(ring));
 }
 
+TEST_F(RightToLeftHomeScreenTest, TheWarningsHowToFixStartsTheLineAtTheRight) {
+  open(1000);
+  setForwarding(true);
+  ASSERT_TRUE(spinUntil([&] { return visible("localRoutingHowToFix") != nullptr; }));
+  waitForBannerSlot();
+  auto* fix = visible("localRoutingHowToFix");
+  auto* body = visible("localRoutingBody");
+  const auto fixBox = fix->mapRectToScene(fix->boundingRect());
+  const auto bodyBox = body->mapRectToScene(body->boundingRect());
+  EXPECT_NEAR(fixBox.right(), bodyBox.right(), 0.5);
+  EXPECT_GT(fixBox.left(), bodyBox.center().x());
+}
+
 TEST_F(RightToLeftHomeScreenTest, TheSidebarFootStartsAtTheRightWithTheDotBeforeTheLabel) {
   open(1000);
   auto* dot = visible("statusDot");

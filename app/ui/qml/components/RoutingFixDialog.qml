@@ -71,6 +71,9 @@ Column {
         color: Theme.palette.pageBackground
         border.width: 1
         border.color: Theme.palette.border
+        // A command reads left to right in every language: the box keeps that order.
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         TextEdit {
             id: commandText
             objectName: "routingFixCommand"
@@ -88,9 +91,7 @@ Column {
             color: Theme.palette.textPrimary
             selectionColor: Theme.withAlpha(Theme.palette.accentForeground, 0.3)
             selectedTextColor: Theme.palette.textPrimary
-            // A command reads left to right in every language.
             horizontalAlignment: TextEdit.AlignLeft
-            LayoutMirroring.enabled: false
         }
         ToolButton {
             id: copyButton

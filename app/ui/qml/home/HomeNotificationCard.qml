@@ -66,9 +66,11 @@ Item {
                     flat: true
                     text: cardModel.actionLabel
                     implicitHeight: 36
-                    leftPadding: 0
-                    rightPadding: 8
-                    Layout.alignment: LayoutMirroring.enabled ? Qt.AlignRight : Qt.AlignLeft
+                    // The text starts at the line's start, in either direction.
+                    leftPadding: LayoutMirroring.enabled ? 8 : 0
+                    rightPadding: LayoutMirroring.enabled ? 0 : 8
+                    // The layout mirrors it to the right in right-to-left text.
+                    Layout.alignment: Qt.AlignLeft
                     onClicked: if (card.router) card.router.pushNamed("renew")
                 }
             }

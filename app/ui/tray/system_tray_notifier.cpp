@@ -37,8 +37,13 @@ void SystemTrayNotifier::registerListener(plugins::Tray& tray) {
         return;
       }
   });
+  // The disconnected icon follows the system's light or dark setting as it changes.
+  schemeWatcher_ = std::make_unique<SystemSchemeWatcher>([this] { refreshIcon(); });
   // Until the next build, or the container's end.
-  ref().onDispose([tray_] { QObject::disconnect(tray_, nullptr, nullptr, nullptr); });
+  ref().onDispose([this, tray_] {
+    QObject::disconnect(tray_, nullptr, nullptr, nullptr);
+    schemeWatcher_.reset();
+  });
 }
 
 QCoro::Task<void> SystemTrayNotifier::refreshTray() {
@@ -67,12 +72,19 @@ QCoro::Task<void> SystemTrayNotifier::refreshTray() {
   const bool hasProfile = ref().read(profiles::hasAnyProfileProvider).valueOr(false);
 
   auto* tray = ref().read(trayPluginProvider);
-  const auto icon = trayIconPath(shown, Theme::platformPrefersDark());
-  if (!tray->setIcon(trayIconResource(icon)))
-    logger.warning("tray icon image missing [" + icon.toStdString() + "]");
+  shown_ = shown;
+  refreshIcon();
   tray->setToolTip(trayTooltip(shown, latency, *texts));
   menu_ = buildTrayMenu(status, *texts, hasProfile);
+  tray->setMenuLayoutDirection(trayMenuDirection(*texts));
   tray->setContextMenu(menu_);
+}
+
+void SystemTrayNotifier::refreshIcon() {
+  if (!shown_) return;
+  const auto icon = trayIconPath(*shown_, Theme::platformPrefersDark());
+  if (!ref().read(trayPluginProvider)->setIcon(trayIconResource(icon)))
+    foundation::loggerFor(*this).warning("tray icon image missing [" + icon.toStdString() + "]");
 }
 
 QCoro::Task<void> SystemTrayNotifier::handleTrayMenuClick(QString key) {

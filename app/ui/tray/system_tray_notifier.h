@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QList>
 #include <QString>
 
 #include "async/unit.h"
 #include "providers/providers.h"
+#include "ui/shell/shell_connection.h"
+#include "ui/tray/system_scheme_watcher.h"
 #include "vesk/plugins/tray.h"
 
 namespace vesk::ui {
@@ -23,8 +28,12 @@ class SystemTrayNotifier : public foundation::AsyncNotifier<foundation::Unit> {
 
  private:
   void registerListener(plugins::Tray& tray);
+  // Sets the icon of the status last shown again, for the system's current light or dark setting.
+  void refreshIcon();
 
   QList<plugins::TrayMenuItem> menu_;
+  std::optional<ShellConnectionStatus> shown_;
+  std::unique_ptr<SystemSchemeWatcher> schemeWatcher_;
 };
 extern foundation::AsyncNotifierProvider<SystemTrayNotifier> systemTrayNotifierProvider;
 

@@ -1,6 +1,25 @@
 #include "ui/tray/tray_menu.h"
 
+#include <QLocale>
+
+#include "i18n/app_locale.h"
+
 namespace vesk::ui {
+namespace {
+
+// "<latency>ms"; in a right-to-left language inside a left-to-right isolate, so the figure keeps
+// its unit after it and stays after the status text.
+QString latencyFigure(int latencyMs, const i18n::AppTexts& texts) {
+  const auto figure = QStringLiteral("%1ms").arg(latencyMs);
+  if (trayMenuDirection(texts) == Qt::LeftToRight) return figure;
+  return QChar(0x2066) + figure + QChar(0x2069);
+}
+
+}  // namespace
+
+Qt::LayoutDirection trayMenuDirection(const i18n::AppTexts& texts) {
+  return i18n::platformLocale(texts.locale()).textDirection();
+}
 
 ShellConnectionStatus shownTrayStatus(ShellConnectionStatus status, int latencyMs) {
   const bool measured = latencyMs >= 1 && latencyMs <= 64999;
@@ -34,7 +53,7 @@ QString trayTooltip(ShellConnectionStatus shown, int latencyMs, const i18n::AppT
       status = connection.connecting();
       break;
     case ShellConnectionStatus::connected:
-      status = connection.connected() + QStringLiteral(" : %1ms").arg(latencyMs);
+      status = connection.connected() + QStringLiteral(" : ") + latencyFigure(latencyMs, texts);
       break;
     case ShellConnectionStatus::disconnecting:
       status = connection.disconnecting();

@@ -17,7 +17,8 @@ ShellConnectionStatus shownTrayStatus(ShellConnectionStatus status, int latencyM
 // or dark setting.
 QString trayIconPath(ShellConnectionStatus shown, bool systemDark);
 
-// "Vesk VPN - <status>", with " : <latency>ms" when connected.
+// "Vesk VPN - <status>", with " : <latency>ms" when connected; in a right-to-left language the
+// figure with its unit is a left-to-right isolate.
 QString trayTooltip(ShellConnectionStatus shown, int latencyMs, const i18n::AppTexts& texts);
 
 // The connection item (disabled while switching or without a profile), a separator and Quit.
@@ -25,6 +26,9 @@ QString trayTooltip(ShellConnectionStatus shown, int latencyMs, const i18n::AppT
 // measured yet can still be ended from the tray.
 QList<plugins::TrayMenuItem> buildTrayMenu(ShellConnectionStatus status,
                                            const i18n::AppTexts& texts, bool hasProfile);
+
+// The menu's layout direction: that of the app's language.
+Qt::LayoutDirection trayMenuDirection(const i18n::AppTexts& texts);
 
 inline constexpr char kTrayConnectionItem[] = "connection";
 inline constexpr char kTrayQuitItem[] = "quit";

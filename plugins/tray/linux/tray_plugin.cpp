@@ -30,6 +30,7 @@ class QtTray : public Tray {
     ensureIcon();
     if (!menu_) {
       menu_ = std::make_unique<QMenu>();
+      menu_->setLayoutDirection(direction_);
       icon_->setContextMenu(menu_.get());
     }
     menu_->clear();
@@ -48,6 +49,10 @@ class QtTray : public Tray {
           action, &QAction::triggered, this, [this, key = item.key] { emit menuItemClicked(key); },
           Qt::QueuedConnection);
     }
+  }
+  void setMenuLayoutDirection(Qt::LayoutDirection direction) override {
+    direction_ = direction;
+    if (menu_) menu_->setLayoutDirection(direction);
   }
   // The XEmbed tray opens the menu itself on a right press; a second pop-up would only move it.
   void popUpContextMenu() override {
@@ -79,6 +84,7 @@ class QtTray : public Tray {
 
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::unique_ptr<QMenu> menu_;
+  Qt::LayoutDirection direction_ = Qt::LeftToRight;
 };
 
 }  // namespace

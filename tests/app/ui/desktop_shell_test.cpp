@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPalette>
 #include <QProcess>
 #include <QQuickItem>
 #include <QStyleHints>
@@ -71,7 +74,7 @@ class DesktopShellTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ASSERT_TRUE(host_.ready()) << "no tray host came up";
-    fixture_ = std::make_unique<ShellFixture>();
+    fixture_ = std::make_unique<ShellFixture>(preferences());
     fixture_->attachRoot();
     await(fixture_->container().future(windowNotifierProvider));
     await(fixture_->container().future(systemTrayNotifierProvider));
@@ -79,6 +82,7 @@ class DesktopShellTest : public ::testing::Test {
     ASSERT_TRUE(spinUntil([this] { return fixture_->window().isExposed(); }));
   }
   void TearDown() override { fixture_.reset(); }
+  virtual QByteArray preferences() const { return R"({"preferences_version":7})"; }
 
   QSystemTrayIcon& icon() { return *fixture_->trayIcon(); }
   QMenu* menu() { return icon().contextMenu(); }
@@ -139,6 +143,51 @@ TEST_F(DesktopShellTest, TheTrayShowsTheStatusLatencyAndProfile) {
   EXPECT_EQ(item("connection")->text(), "Disconnect");
   EXPECT_TRUE(item("connection")->isEnabled());
   EXPECT_TRUE(item("quit")->isEnabled());
+  EXPECT_EQ(menu()->layoutDirection(), Qt::LeftToRight);
+}
+
+// The desktop switches between light and dark: the disconnected icon follows at once, with no
+// other change of the tray's inputs.
+TEST_F(DesktopShellTest, TheDisconnectedIconFollowsTheSystemScheme) {
+  const auto picture = [](const QIcon& icon) {
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  const auto asset = [&](const char* name) {
+    return picture(QIcon(QStringLiteral(":/assets/images/%1.ico").arg(QLatin1String(name))));
+  };
+  const auto forced = qgetenv("VESK_SYSTEM_THEME");
+  const auto before = QGuiApplication::palette();
+  qunsetenv("VESK_SYSTEM_THEME");
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+  QGuiApplication::setPalette(light);
+  EXPECT_TRUE(spinUntil([&] { return picture(icon().icon()) == asset("tray_icon_dark"); }));
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QGuiApplication::setPalette(dark);
+  EXPECT_TRUE(spinUntil([&] { return picture(icon().icon()) == asset("tray_icon"); }));
+  EXPECT_EQ(icon().toolTip(), "Vesk VPN - Tap to connect");
+  qputenv("VESK_SYSTEM_THEME", forced);
+  QGuiApplication::setPalette(before);
+}
+
+class DesktopShellPersianTest : public DesktopShellTest {
+ protected:
+  QByteArray preferences() const override { return R"({"preferences_version":7,"locale":"fa"})"; }
+};
+
+// The latency keeps its place after the right-to-left status; the menu runs right to left.
+TEST_F(DesktopShellPersianTest, TheTrayReadsRightToLeft) {
+  ASSERT_TRUE(spinUntil([&] { return menu()->layoutDirection() == Qt::RightToLeft; }));
+  const auto texts = fixture_->container().read(i18n::translationsProvider).requireValue();
+  ASSERT_EQ(texts->locale(), i18n::AppLocale::fa);
+  fixture_->setStatus(ShellConnectionStatus::connected);
+  fixture_->setLatency(45);
+  const auto expected =
+      "Vesk VPN - " + texts->connection().connected() + QStringLiteral(" : \u206645ms\u2069");
+  EXPECT_TRUE(spinUntil([&] { return icon().toolTip() == expected; })) << icon().toolTip();
+  EXPECT_EQ(item("connection")->text(), texts->connection().disconnect());
+  EXPECT_EQ(menu()->layoutDirection(), Qt::RightToLeft);
 }
 
 TEST_F(DesktopShellTest, TheMenuEntryTogglesTheConnection) {

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 
 #include "event_loop.h"
 #include "i18n/translations.h"
 #include "qt_printers.h"
+#include "ui/theme/theme.h"
+#include "ui/tray/system_scheme_watcher.h"
 #include "ui/tray/tray_menu.h"
 
 namespace vesk::ui {
@@ -19,6 +23,10 @@ using S = ShellConnectionStatus;
 std::shared_ptr<const i18n::AppTexts> english() {
   static const auto texts = testing::await(i18n::loadAppTexts(i18n::AppLocale::en));
   return texts;
+}
+
+std::shared_ptr<const i18n::AppTexts> textsOf(i18n::AppLocale locale) {
+  return testing::await(i18n::loadAppTexts(locale));
 }
 
 struct Row {
@@ -83,6 +91,55 @@ TEST_P(TrayTableTest, IconTooltipAndMenuFollowTheStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TrayTableTest, ::testing::ValuesIn(kTable));
+
+// In a right-to-left language the latency with its unit is a left-to-right isolate after the
+// status, so it reads "<status> : 84ms" and not "84 : <status>ms"; the menu runs right to left.
+TEST(TrayDirectionTest, RightToLeftLanguagesIsolateTheLatencyAndMirrorTheMenu) {
+  using i18n::AppLocale;
+  const struct {
+    AppLocale locale;
+    Qt::LayoutDirection direction;
+  } rows[] = {{AppLocale::en, Qt::LeftToRight},
+              {AppLocale::fa, Qt::RightToLeft},
+              {AppLocale::ar, Qt::RightToLeft},
+              {AppLocale::zhCn, Qt::LeftToRight}};
+  for (const auto& row : rows) {
+    const auto texts = textsOf(row.locale);
+    SCOPED_TRACE(i18n::localeTag(row.locale).toStdString());
+    EXPECT_EQ(trayMenuDirection(*texts), row.direction);
+    const auto figure = row.direction == Qt::RightToLeft ? QStringLiteral("\u206684ms\u2069")
+                                                         : QStringLiteral("84ms");
+    EXPECT_EQ(trayTooltip(S::connected, 84, *texts),
+              "Vesk VPN - " + texts->connection().connected() + " : " + figure);
+    // The other statuses carry no figure and stay as they were.
+    EXPECT_EQ(trayTooltip(S::disconnected, 84, *texts),
+              "Vesk VPN - " + texts->connection().tapToConnect());
+  }
+  // The Persian status is right-to-left text, so the isolate is what keeps the figure in place.
+  EXPECT_EQ(textsOf(AppLocale::fa)->connection().connected().front().direction(), QChar::DirAL);
+}
+
+// The offscreen platform changes its light or dark setting through the application palette (the
+// whole tray round trip is in the desktop shell test).
+TEST(TraySchemeTest, AChangeOfTheSystemSchemeIsReportedWithTheNewSetting) {
+  if (!qEnvironmentVariableIsEmpty("VESK_SYSTEM_THEME")) GTEST_SKIP() << "system theme forced";
+  const auto before = QGuiApplication::palette();
+  QList<bool> seen;
+  SystemSchemeWatcher watcher([&seen] { seen << Theme::platformPrefersDark(); });
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QGuiApplication::setPalette(dark);
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_TRUE(seen.last());
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+  QGuiApplication::setPalette(light);
+  EXPECT_FALSE(seen.last());
+  // The disconnected icon taken for each setting.
+  EXPECT_EQ(trayIconPath(S::disconnected, Theme::platformPrefersDark()),
+            "assets/images/tray_icon_dark.ico");
+  QGuiApplication::setPalette(before);
+}
 
 TEST(TrayIconsTest, EachStateHasItsOwnPictureAtTheTraySizes) {
   QList<QImage> pictures;

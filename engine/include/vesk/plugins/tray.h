@@ -28,6 +28,8 @@ class VESK_ENGINE_EXPORT Tray : public QObject {
   virtual bool setIcon(const QString& path) = 0;
   virtual void setToolTip(const QString& text) = 0;
   virtual void setContextMenu(const QList<TrayMenuItem>& items) = 0;
+  // The context menu's layout direction (right-to-left for a right-to-left language).
+  virtual void setMenuLayoutDirection(Qt::LayoutDirection direction) = 0;
   virtual void popUpContextMenu() = 0;
   // Removes the icon (a later setIcon shows a new one).
   virtual void destroy() = 0;

@@ -185,7 +185,8 @@ TEST_F(DesktopShellPersianTest, TheTrayReadsRightToLeft) {
   fixture_->setLatency(45);
   const auto expected =
       "Vesk VPN - " + texts->connection().connected() + QStringLiteral(" : \u206645ms\u2069");
-  EXPECT_TRUE(spinUntil([&] { return icon().toolTip() == expected; })) << icon().toolTip().toStdString();
+  EXPECT_TRUE(spinUntil([&] { return icon().toolTip() == expected; }))
+      << icon().toolTip().toStdString();
   EXPECT_EQ(item("connection")->text(), texts->connection().disconnect());
   EXPECT_EQ(menu()->layoutDirection(), Qt::RightToLeft);
 }

@@ -26,9 +26,19 @@ constexpr char kNotifier[] = "ConnectionNotifier";
 
 // Waits until the core was restarted and the connection is up again.
 bool restarted(ConnectionWorld& world) {
+  // The status line "CONNECTED" must come after "DISCONNECTING": the state read alone can still
+  // be the one from before the restart.
+  const auto connectedAgain = [&] {
+    bool disconnecting = false;
+    for (const auto& record : world.log.records()) {
+      if (record.loggerName != "ConnectionNotifier") continue;
+      if (record.message == "connection status: DISCONNECTING") disconnecting = true;
+      if (disconnecting && record.message == "connection status: CONNECTED") return true;
+    }
+    return false;
+  };
   return spinUntil([&] {
-    return world.logged("CoreService", "restarting") &&
-           world.logged("ConnectionNotifier", "connection status: DISCONNECTING") &&
+    return world.logged("CoreService", "restarting") && connectedAgain() &&
            world.status() == ConnectionStatus(ConnectionConnected{});
   });
 }

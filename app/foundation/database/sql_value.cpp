@@ -67,10 +67,12 @@ std::string dateTimeToSql(const DateTime& value) {
 }
 
 std::optional<DateTime> dateTimeFromSql(std::string_view text) {
-  static const QRegularExpression pattern(
+  // Never destroyed: the database's worker thread may still read rows while the process's
+  // statics are torn down at exit.
+  static const auto* const pattern = new QRegularExpression(
       R"(^([+-]\d{6}|\d{4})-(\d\d)-(\d\d)(?:[T ](\d\d):(\d\d)(?::(\d\d)(?:[.,](\d+))?)?)"
       R"((?:\s*([Zz])|\s*([+-])(\d\d)(?::?(\d\d))?)?)?$)");
-  const auto match = pattern.match(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  const auto match = pattern->match(QString::fromUtf8(text.data(), qsizetype(text.size())));
   if (!match.hasMatch()) return std::nullopt;
   const auto number = [&](int group) { return match.captured(group).toInt(); };
   const QDate date(number(1), number(2), number(3));

@@ -109,27 +109,18 @@ QCoro::Task<ConnectionResult> ConnectionRepository::connect(profiles::ProfileEnt
                                                             bool disableMemoryLimit) {
   auto self = shared_from_this();
   if (auto setUp = co_await setUpStep(); !setUp) co_return setUp;
-  if (auto options = co_await optionsStep(profile); !options) co_return options;
-  auto config = co_await configurationStep(profile);
-  if (!config) co_return std::unexpected(config.error());
-
-  std::shared_ptr<CoreStartGuard> guard;
-  try {
-    guard = container().read(coreStartGuardProvider);
-  } catch (...) {
-    co_return std::unexpected(unexpectedOf(std::current_exception()));
-  }
-  auto core = core_;
-  auto name = profiles::profileName(profile);
-  CoreStartResult started = co_await guard->guardCoreStart(
-      [core, content = std::move(*config), name, disableMemoryLimit] {
-        return startCore(core, content, name, disableMemoryLimit);
-      });
-  co_return started;
+  co_return co_await startStep(std::move(profile), disableMemoryLimit, StartKind::start);
 }
 
 QCoro::Task<ConnectionResult> ConnectionRepository::reconnect(profiles::ProfileEntity profile,
                                                               bool disableMemoryLimit) {
+  auto self = shared_from_this();
+  co_return co_await startStep(std::move(profile), disableMemoryLimit, StartKind::restart);
+}
+
+QCoro::Task<ConnectionResult> ConnectionRepository::startStep(profiles::ProfileEntity profile,
+                                                              bool disableMemoryLimit,
+                                                              StartKind kind) {
   auto self = shared_from_this();
   if (auto options = co_await optionsStep(profile); !options) co_return options;
   auto config = co_await configurationStep(profile);
@@ -143,11 +134,12 @@ QCoro::Task<ConnectionResult> ConnectionRepository::reconnect(profiles::ProfileE
   }
   auto core = core_;
   auto name = profiles::profileName(profile);
-  CoreStartResult restarted = co_await guard->guardCoreStart(
-      [core, content = std::move(*config), name, disableMemoryLimit] {
-        return restartCore(core, content, name, disableMemoryLimit);
+  CoreStartResult started = co_await guard->guardCoreStart(
+      [core, content = std::move(*config), name, disableMemoryLimit, kind] {
+        return kind == StartKind::start ? startCore(core, content, name, disableMemoryLimit)
+                                        : restartCore(core, content, name, disableMemoryLimit);
       });
-  co_return restarted;
+  co_return started;
 }
 
 QCoro::Task<ConnectionResult> ConnectionRepository::disconnect() {

@@ -53,10 +53,15 @@ class ConnectionRepository : public std::enable_shared_from_this<ConnectionRepos
   bool isSetUp() const { return isSetUp_; }
 
  private:
+  enum class StartKind { start, restart };
+
   QCoro::Task<ConnectionResult> setUpStep();
   QCoro::Task<ConnectionResult> optionsStep(const profiles::ProfileEntity& profile);
   QCoro::Task<std::expected<std::string, ConnectionFailure>> configurationStep(
       const profiles::ProfileEntity& profile);
+  // The options, the configuration, then the core started or restarted through the start guard.
+  QCoro::Task<ConnectionResult> startStep(profiles::ProfileEntity profile, bool disableMemoryLimit,
+                                          StartKind kind);
   foundation::ProviderContainer& container() const;
   void detach() { container_ = nullptr; }
 

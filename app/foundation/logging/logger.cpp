@@ -15,9 +15,11 @@ struct LoggingState {
   std::shared_ptr<LogPrinter> appPrinter;
 };
 
+// Never destroyed: threads the process does not own (the interface toolkit's loader, the RPC
+// library's pool) can still log while statics are torn down at exit.
 LoggingState& state() {
-  static LoggingState instance;
-  return instance;
+  static auto* const instance = new LoggingState;
+  return *instance;
 }
 
 }  // namespace

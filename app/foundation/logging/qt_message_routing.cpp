@@ -9,21 +9,22 @@ namespace vesk::foundation {
 namespace {
 
 void handleQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  static const Logger logger("qt");
+  // Never destroyed: the toolkit's own threads report while statics are torn down at exit.
+  static const auto* const logger = new Logger("qt");
   const auto text = message.toStdString();
   switch (type) {
     case QtDebugMsg:
-      logger.debug(text);
+      logger->debug(text);
       break;
     case QtInfoMsg:
-      logger.info(text);
+      logger->info(text);
       break;
     case QtWarningMsg:
-      logger.warning(text);
+      logger->warning(text);
       break;
     case QtCriticalMsg:
     case QtFatalMsg:
-      logger.error(text);
+      logger->error(text);
       break;
   }
 }

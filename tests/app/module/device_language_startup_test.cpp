@@ -86,6 +86,9 @@ TEST(DeviceLanguageStartupTest, TheAppStartsInTheDeviceLanguage) {
                  .arg(QString::fromStdString(foundation::enumName(locale))));
 
   shutdownAppSession(engine);
+  // Stops the interface engine's loader thread, which may still be warming up screens, before
+  // the program's statics go.
+  VeskEngineDestroy(engine);
   qunsetenv("XDG_DATA_HOME");
 }
 

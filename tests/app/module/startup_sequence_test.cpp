@@ -51,6 +51,16 @@ VeskEngineRef theEngine() {
   return engine;
 }
 
+// The engine goes before the program's statics: its interface engine's loader thread may still
+// be compiling what the start-up asked it to warm up, and must be stopped before exit.
+class EngineTeardown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (auto* engine = engine::currentEngine()) VeskEngineDestroy(engine);
+  }
+};
+const auto* const kEngineTeardown = ::testing::AddGlobalTestEnvironment(new EngineTeardown);
+
 class StartupSequenceTest : public ::testing::Test {
  protected:
   static void TearDownTestSuite() { shutdownAppSession(theEngine()); }

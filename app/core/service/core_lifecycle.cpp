@@ -172,6 +172,9 @@ QCoro::Task<StartResult> CoreService::startCoreSteps(std::string configContent,
   bumpRestartSignal();
   if (failed) {
     logger_.error(std::string("failed to start bg core: ") + failed->what());
+    // A plain stop even when the status stream's own failure (the core going away) got in first:
+    // the failed start is what the caller reports.
+    publishStatus(CoreStopped{});
     co_return std::unexpected(ConnectionUnexpected{failed->code() == kGrpcUnavailable
                                                        ? "background core is not started yet!"
                                                        : "failed to start background core",

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +59,18 @@ QCoro::Task<void> settleOutcome(std::shared_ptr<TimedOutcome<T>> outcome, QCoro:
 }
 
 }  // namespace detail
+
+// Calls `action` and keeps it until the task it made has ended. A coroutine lambda reads its
+// captures from its closure, so a task that a timed-out wait left running in the background
+// needs its closure for as long as it runs.
+template <class T>
+QCoro::Task<T> callHeld(std::function<QCoro::Task<T>()> action) {
+  if constexpr (std::is_void_v<T>) {
+    co_await action();
+  } else {
+    co_return co_await action();
+  }
+}
 
 // Waits for `task` for at most `limit`; past that it throws TimeoutError. The task itself is not
 // cancelled: it runs on in the background and whoever holds its result gets it later.

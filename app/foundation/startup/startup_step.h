@@ -29,8 +29,7 @@ QCoro::Task<T> runStartupStep(std::string name, std::function<QCoro::Task<T>()> 
   detail::logStepStart(name);
   std::exception_ptr failure;
   try {
-    auto task = action();
-    if (timeout) task = withTimeout(std::move(task), *timeout);
+    auto task = timeout ? withTimeout(callHeld<T>(std::move(action)), *timeout) : action();
     if constexpr (std::is_void_v<T>) {
       co_await std::move(task);
       detail::logStepDone(name, started);

@@ -1,10 +1,10 @@
 #include "ui/home/location_card_model.h"
 
-#include "async/unhandled_errors.h"
 #include "core/outbounds/active_proxy_notifier.h"
 #include "core/outbounds/outbound_country.h"
 #include "profiles/locations/exit_location.h"
 #include "profiles/locations/selected_location_notifier.h"
+#include "ui/locations/location_in_use.h"
 
 namespace vesk::ui {
 namespace {
@@ -90,15 +90,7 @@ void LocationCardModel::attached(foundation::ProviderContainer& container) {
 void LocationCardModel::outboundChanged(const foundation::AsyncValue<ncore::OutboundInfo>& next) {
   const auto value = next.hasError() ? std::nullopt : next.valueOrNone();
   outbound_ = value && !isEmptyOutbound(*value) ? value : std::nullopt;
-  if (outbound_ && texts_) {
-    const auto described = profiles::describeExitLocation(*outbound_, *texts_);
-    if (described.named) {
-      foundation::runDetached(
-          container()
-              ->notifier(profiles::selectedLocationNotifierProvider)
-              ->selectLocation(described.label, described.countryCode, described.mode));
-    }
-  }
+  if (outbound_ && texts_) keepSelectedLocationInStep(*container(), *outbound_, *texts_);
   rebuild();
 }
 

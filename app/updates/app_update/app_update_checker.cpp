@@ -310,7 +310,8 @@ QCoro::Task<void> AppUpdateChecker::downloadAndInstallUpdate(AppUpdateManifest o
   const bool wasConnected = connection.connected();
   co_await preferences->setAttemptBuild(offer.build);
   try {
-    co_await foundation::withTimeout(connection.abortConnection(), settings_.disconnectLimit);
+    co_await foundation::withTimeout(foundation::callHeld(connection.abortConnection),
+                                     settings_.disconnectLimit);
   } catch (const std::exception& error) {
     log.warning("app update: disconnecting before the install failed (" + errorType(error) + ")");
   }
@@ -397,8 +398,8 @@ QCoro::Task<void> AppUpdateChecker::reconnectAfterUpdate() {
   if (!live()) co_return;
   const auto connection = ref().read(updateConnectionProvider);
   try {
-    const bool disconnected = co_await foundation::withTimeout(connection.settledDisconnected(),
-                                                               settings_.reconnectLimit);
+    const bool disconnected = co_await foundation::withTimeout(
+        foundation::callHeld(connection.settledDisconnected), settings_.reconnectLimit);
     // Already connecting or connected: no second connect.
     if (!disconnected) co_return;
     logger().info("app update: reconnecting after the update");

@@ -232,13 +232,11 @@ TEST_F(SettingsScreenTest, ADismissedPickerChangesNothing) {
     ASSERT_EQ(dialogCount(), 1) << row;
     // A click outside the sheet.
     QTest::mouseClick(&window(), Qt::LeftButton, {}, QPoint(5, 5));
-    spinFor(150ms);
-    EXPECT_EQ(dialogCount(), 0) << row;
+    EXPECT_TRUE(spinUntil([&] { return dialogCount() == 0; }, 3s)) << row;
   }
   tap("themeRow");
   QTest::keyClick(&window(), Qt::Key_Escape);
-  spinFor(150ms);
-  EXPECT_EQ(dialogCount(), 0);
+  EXPECT_TRUE(spinUntil([&] { return dialogCount() == 0; }, 3s));
   EXPECT_EQ(stored(), before);
 }
 

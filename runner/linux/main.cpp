@@ -46,9 +46,11 @@ void ignoreBrokenPipes() {
 }
 
 // Every thread that allocates gets a heap of its own by default, and the app has some thirty
-// (gRPC's pools, the core's server, the QML loader, the database): most of them hold a few
-// kilobytes each, kept for the whole run. Two heaps serve them with less memory held.
-constexpr int kMallocArenas = 2;
+// (gRPC's pools, the core's server, the QML loader, the database): at rest most hold a few
+// kilobytes each for the whole run, and a latency test of thousands of outbounds spreads tens of
+// megabytes over them. Four heaps hold less in both cases and keep such a test as fast; with two
+// it ran about 15 % slower.
+constexpr int kMallocArenas = 4;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 
 #include "i18n/locale_preferences.h"
 
@@ -11,6 +12,17 @@ namespace vesk::i18n {
 namespace {
 
 constexpr char kFontResources[] = ":/vesk/fonts";
+
+// The font database keeps the bytes of every font it is given. A file stored uncompressed (the
+// build stores them so) is handed over in place, where the app's library holds it; the font
+// database reading the file itself would keep a copy of each on the heap.
+int registerFont(const QString& path) {
+  const QResource resource(path);
+  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+    return QFontDatabase::addApplicationFont(path);
+  return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+      reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
+}
 
 }  // namespace
 
@@ -27,7 +39,7 @@ std::expected<QStringList, AppFontError> loadAppFonts() {
   if (files.isEmpty()) return std::unexpected(AppFontError{"no fonts are built into the app"});
   QStringList families;
   for (const QString& file : files) {
-    const int id = QFontDatabase::addApplicationFont(QDir(kFontResources).filePath(file));
+    const int id = registerFont(QDir(kFontResources).filePath(file));
     if (id < 0)
       return std::unexpected(
           AppFontError{"the font database refused [" + file.toStdString() + "]"});

@@ -2,6 +2,7 @@
 // program, gives it a view of the main window's size, registers the plug-ins and runs the event
 // loop until the app quits. The app module decides when the window is shown.
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -44,9 +45,15 @@ void ignoreBrokenPipes() {
   ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+// Every thread that allocates gets a heap of its own by default, and the app has some thirty
+// (gRPC's pools, the core's server, the QML loader, the database): most of them hold a few
+// kilobytes each, kept for the whole run. Two heaps serve them with less memory held.
+constexpr int kMallocArenas = 2;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
   const auto data = programFolder() / "data";
   const std::string assets = (data / "app_assets").string();
   const std::string icu = (data / "icudtl.dat").string();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QTextLayout>
 
@@ -55,6 +57,18 @@ TEST(AppFontsTest, TheBuiltInFamiliesAreRegisteredOnceAfterTheLoad) {
   // A second load registers nothing more.
   EXPECT_EQ(loadAppFonts(), loaded);
   EXPECT_EQ(QFontDatabase::families().count("Shabnam"), 1);
+}
+
+// The font database keeps the bytes it is given for as long as the app runs: a packed font would
+// be unpacked into a heap copy, where an unpacked one is read in place.
+TEST(AppFontsTest, TheBuiltInFontsAreStoredUnpacked) {
+  const QStringList files = QDir(":/vesk/fonts").entryList({"*.ttf"}, QDir::Files);
+  EXPECT_EQ(files.size(), 8);
+  for (const QString& file : files) {
+    const QResource font(QDir(":/vesk/fonts").filePath(file));
+    EXPECT_EQ(font.compressionAlgorithm(), QResource::NoCompression) << file.toStdString();
+    EXPECT_GT(font.size(), 10000) << file.toStdString();
+  }
 }
 
 TEST(AppFontsTest, EachFamilyDrawsTheLettersOfItsLanguages) {

@@ -9,140 +9,45 @@
 // Targets: toggle to connected under 50 ms; no UI-thread stall over 16 ms; the list complete
 // within 2x of the core's own test time.
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "async/unhandled_errors.h"
 #include "async/wait_list.h"
 #include "core/grpc/core_client.h"
-#include "core/native/core_library.h"
 #include "core/outbounds/active_proxy_notifier.h"
-#include "core/service/core_restart_signal.h"
 #include "core/service/core_service.h"
 #include "core/state/connection_notifier.h"
-#include "database/app_database.h"
-#include "directories/app_directories.h"
-#include "logging/logger.h"
-#include "preferences/preferences_providers.h"
-#include "profiles/data/profile_providers.h"
 #include "profiles/locations/proxies_overview_notifier.h"
-#include "secure_store/config_key_store.h"
-#include "vesk/plugins/secure_storage.h"
+#include "support/app/bench_app.h"
+#include "support/app/bench_profile.h"
+#include "support/loop/bench_main.h"
+#include "support/loop/stall_probe.h"
+#include "support/loopback_servers.h"
+#include "support/statistics.h"
 
 namespace vesk {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millis;
+using bench::worst;
 
 constexpr int kOutbounds = 500;
 constexpr int kToggles = 20;
-constexpr int kListeners = 8;
 constexpr int kTestRounds = 5;
 
-double ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double median(std::vector<double> samples) {
-  std::ranges::sort(samples);
-  return samples[samples.size() / 2];
-}
-
-double worst(const std::vector<double>& samples) { return *std::ranges::max_element(samples); }
-
-// The secure store's backend in memory: the bench measures the connection, not the keyring.
-class MemorySecureStorage : public plugins::SecureStorage {
- public:
-  QCoro::Task<std::expected<std::optional<QString>, QString>> read(QString key) override {
-    const auto found = values_.find(key);
-    co_return found == values_.end() ? std::optional<QString>() : std::optional(found->second);
-  }
-  QCoro::Task<std::expected<void, QString>> write(QString key, QString value) override {
-    values_[key] = value;
-    co_return std::expected<void, QString>();
-  }
-  QCoro::Task<std::expected<void, QString>> remove(QString key) override {
-    values_.erase(key);
-    co_return std::expected<void, QString>();
-  }
-
- private:
-  std::map<QString, QString> values_;
-};
-
-int freeLoopbackPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-// Loopback servers the latency tests connect to: they take each connection and close it.
-class LoopbackServers {
- public:
-  LoopbackServers() {
-    for (int i = 0; i < kListeners; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-          ::listen(fd, 1024) != 0)
-        throw std::runtime_error("cannot listen on loopback");
-      socklen_t size = sizeof address;
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-      fds_.push_back(fd);
-      ports_.push_back(ntohs(address.sin_port));
-    }
-    thread_ = std::jthread([fds = fds_](std::stop_token stop) {
-      std::vector<pollfd> waiting;
-      waiting.reserve(fds.size());
-      for (const int fd : fds) waiting.push_back(pollfd{fd, POLLIN, 0});
-      while (!stop.stop_requested()) {
-        if (::poll(waiting.data(), waiting.size(), 50) <= 0) continue;
-        for (const auto& entry : waiting)
-          if (entry.revents & POLLIN)
-            if (const int client = ::accept(entry.fd, nullptr, nullptr); client >= 0)
-              ::close(client);
-      }
-    });
-  }
-  ~LoopbackServers() {
-    thread_.request_stop();
-    thread_.join();
-    for (const int fd : fds_) ::close(fd);
-  }
-  int port(int index) const { return ports_[static_cast<std::size_t>(index % kListeners)]; }
-
- private:
-  std::vector<int> fds_;
-  std::vector<int> ports_;
-  std::jthread thread_;
-};
-
-std::string benchConfig(const LoopbackServers& servers) {
+std::string benchConfig(const bench::LoopbackServers& servers) {
   std::string config = R"({"outbounds":[)";
   for (int i = 0; i < kOutbounds; ++i) {
     if (i > 0) config += ",";
@@ -225,7 +130,7 @@ QCoro::Task<std::vector<double>> measureFloor(std::shared_ptr<core::CoreService>
     const auto begin = Clock::now();
     co_await client->start(request);
     co_await waitFor(started, 5s);
-    samples.push_back(ms(started->at - begin));
+    samples.push_back(millis(started->at - begin));
     co_await client->stop(ncommon::Empty());
     co_await waitFor(stopped, 5s);
   }
@@ -244,7 +149,7 @@ QCoro::Task<std::vector<double>> measureToggles(foundation::ProviderContainer& c
     const auto begin = Clock::now();
     co_await notifier->toggleConnection();
     co_await waitFor(up, 5s);
-    samples.push_back(ms(up->at - begin));
+    samples.push_back(millis(up->at - begin));
     co_await QCoro::sleepFor(50ms);
 
     auto down = std::make_shared<Watch>();
@@ -257,34 +162,6 @@ QCoro::Task<std::vector<double>> measureToggles(foundation::ProviderContainer& c
   }
   co_return samples;
 }
-
-// How late each tick of a 60 Hz timer on the UI thread fires.
-class FrameClock {
- public:
-  FrameClock() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(16);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const auto now = Clock::now();
-      if (last_) worst_ = std::max(worst_, ms(now - *last_) - 16.0);
-      last_ = now;
-    });
-  }
-  void start() {
-    worst_ = 0;
-    last_.reset();
-    timer_.start();
-  }
-  double stop() {
-    timer_.stop();
-    return worst_;
-  }
-
- private:
-  QTimer timer_;
-  std::optional<Clock::time_point> last_;
-  double worst_ = 0;
-};
 
 // The core's own test of the 500 outbounds: from UrlTest until its group stream carries every
 // result, read straight off the client.
@@ -304,31 +181,14 @@ QCoro::Task<double> measureCoreTest(std::shared_ptr<core::CoreService> service) 
   const auto begin = Clock::now();
   co_await client->urlTest(request);
   co_await waitFor(done, 30s);
-  co_return ms(done->at - begin);
+  co_return millis(done->at - begin);
 }
 
-QCoro::Task<int> run(foundation::ProviderContainer& container, const LoopbackServers& servers) {
+QCoro::Task<int> run(foundation::ProviderContainer& container,
+                     const bench::LoopbackServers& servers) {
   const std::string config = benchConfig(servers);
-  co_await container.future(foundation::sharedPreferencesProvider);
-  auto profiles = co_await container.future(profiles::profileRepositoryProvider);
-  const auto stored = co_await profiles->storeProfile(
-      "bench", false, config,
-      foundation::ProfileEntriesCompanion{
-          .id = std::string("bench"),
-          .type = foundation::ProfileType::remote,
-          .active = true,
-          .name = std::string("Bench"),
-          .url = std::optional<std::string>("https://bench.example"),
-          .lastUpdate = QDateTime::currentDateTimeUtc(),
-          .profileOverride = std::optional<std::string>(R"({"mixed-port": 0})")});
-  if (!stored) throw std::runtime_error("the bench profile was not stored");
-  co_await container.future(profiles::activeProfileProvider);
-
+  co_await bench::setUpCoreWithProfile(container, config);
   auto service = container.read(core::veskCoreServiceProvider);
-  if (const auto setUp = co_await service->setupCore(); !setUp)
-    throw std::runtime_error(setUp.error());
-  container.notifier(core::coreRestartSignalProvider)->increment();
-  co_await container.future(core::connectionNotifierProvider);
 
   const auto floor = co_await measureFloor(service, config);
   const auto toggles = co_await measureToggles(container);
@@ -354,13 +214,13 @@ QCoro::Task<int> run(foundation::ProviderContainer& container, const LoopbackSer
   std::vector<double> coreTests;
   std::vector<double> listTimes;
   double stall = 0;
-  FrameClock frames;
+  bench::StallProbe probe;
   for (int round = 0; round < kTestRounds; ++round) {
     coreTests.push_back(co_await measureCoreTest(service));
     co_await QCoro::sleepFor(1200ms);
 
     // The timer runs from before the test until a while after the list is complete.
-    frames.start();
+    probe.start();
     co_await QCoro::sleepFor(300ms);
     auto complete = std::make_shared<Watch>();
     const auto since = wallMillis();
@@ -372,9 +232,9 @@ QCoro::Task<int> run(foundation::ProviderContainer& container, const LoopbackSer
     const auto begin = Clock::now();
     container.notifier(core::activeProxyNotifierProvider)->testActiveLocation();
     co_await waitFor(complete, 30s);
-    listTimes.push_back(ms(complete->at - begin));
+    listTimes.push_back(millis(complete->at - begin));
     co_await QCoro::sleepFor(700ms);
-    stall = std::max(stall, frames.stop());
+    stall = std::max(stall, probe.stop().worstMs);
   }
 
   const double coreTest = median(coreTests);
@@ -401,38 +261,10 @@ QCoro::Task<int> run(foundation::ProviderContainer& container, const LoopbackSer
 int main(int argc, char** argv) {
   using namespace vesk;
   QCoreApplication app(argc, argv);
-  foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>(),
-                          foundation::LogOptions{.minimumLevel = foundation::LogLevel::warning});
-  core::setCoreLibraryFolder(VESK_BIN_DIR);
-  QTemporaryDir dir;
-  auto db = std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
-      .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
-                   .supportDirectory = [path = dir.path()] { return path; }}});
-  LoopbackServers servers;
-  MemorySecureStorage storage;
-  foundation::ProviderContainer container(std::vector<foundation::Override>{
-      foundation::dbProvider.overrideWithValue(db),
-      foundation::appDirectoriesProvider.overrideWithValue(
-          foundation::AppDirectories{dir.path(), QDir::tempPath(), dir.path()}),
-      foundation::configKeyStoreProvider.overrideWith([&storage](foundation::Ref&) {
-        return std::make_shared<foundation::ConfigKeyStore>(
-            std::make_shared<foundation::SecureStore>(&storage));
-      }),
-      core::veskCoreServiceProvider.overrideWith([port = freeLoopbackPort()](foundation::Ref& ref) {
-        return core::CoreService::create(ref, port);
-      })});
+  bench::logWarningsToConsole();
+  const bench::LoopbackServers servers;
+  bench::BenchApp benchApp;
+  auto& container = benchApp.container();
   auto keep = container.listen(core::connectionNotifierProvider, [](const auto*, const auto&) {});
-
-  int status = 1;
-  auto task = [&]() -> QCoro::Task<void> {
-    try {
-      status = co_await run(container, servers);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "bench_connect: %s\n", error.what());
-    }
-    QCoreApplication::exit(status);
-  };
-  QTimer::singleShot(0, [&] { foundation::runDetached(task()); });
-  app.exec();
-  return status;
+  return bench::runOnEventLoop("bench_connect", [&] { return run(container, servers); });
 }

@@ -17,16 +17,17 @@
 
 #include "database/app_database.h"
 #include "database/expression.h"
+#include "support/loop/bench_main.h"
+#include "support/statistics.h"
 
 namespace {
 
 using namespace vesk::foundation;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-double millisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using vesk::bench::Clock;
+using vesk::bench::millis;
+using vesk::bench::millisSince;
+using vesk::bench::percentile;
 
 ProfileEntriesCompanion profile(int n) {
   return ProfileEntriesCompanion{.id = "profile-" + std::to_string(n),
@@ -44,11 +45,6 @@ ProfileEntriesCompanion profile(int n) {
 void printRate(const char* what, int rows, double millis) {
   std::printf("%-38s %6d rows %9.1f ms %9.0f rows/s %8.1f us/row\n", what, rows, millis,
               rows / (millis / 1000.0), millis * 1000.0 / rows);
-}
-
-double percentile(std::vector<double> samples, double p) {
-  std::ranges::sort(samples);
-  return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
 }
 
 // The floor: raw SQLite given the same records. One statement prepared once, each record turned
@@ -159,9 +155,8 @@ QCoro::Task<void> run(AppDatabase& db, const QString& folder) {
     co_await db.insert(table, profile(next + i));
     const auto committed = Clock::now();
     while (delivered != expected) co_await QCoro::sleepFor(0ms);
-    afterCommit.push_back(
-        std::chrono::duration<double, std::milli>(deliveredAt - committed).count());
-    afterIssue.push_back(std::chrono::duration<double, std::milli>(deliveredAt - issued).count());
+    afterCommit.push_back(millis(deliveredAt - committed));
+    afterIssue.push_back(millis(deliveredAt - issued));
   }
   std::printf("%-38s %6d runs  median %.3f ms  p95 %.3f ms  max %.3f ms\n",
               "watched query re-run after commit", kSamples, percentile(afterCommit, 0.5),
@@ -182,16 +177,8 @@ int main(int argc, char** argv) {
                                         .supportDirectory = [support] { return support; }}});
   std::printf("app database bench: SQLite %s, file %s\n", sqlite3_libversion(),
               QDir(support).filePath("db.sqlite").toUtf8().constData());
-  int status = 0;
-  auto bench = [&]() -> QCoro::Task<void> {
-    try {
-      co_await run(db, support);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "bench failed: %s\n", error.what());
-      status = 1;
-    }
-    QCoreApplication::exit(status);
-  };
-  auto task = bench();
-  return app.exec() == 0 ? status : 1;
+  return vesk::bench::runOnEventLoop("bench_database", [&]() -> QCoro::Task<int> {
+    co_await run(db, support);
+    co_return 0;
+  });
 }

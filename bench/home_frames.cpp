@@ -7,27 +7,23 @@
 // bench_home_frames [seconds per phase, default 5]
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickWindow>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "core/connection/proxy_failure.h"
 #include "core/outbounds/active_proxy_notifier.h"
 #include "core/state/connection_notifier.h"
-#include "database/app_database.h"
-#include "directories/app_directories.h"
+#include "event_loop.h"
 #include "i18n/translations.h"
 #include "module/translations_step.h"
 #include "plugin_registration.h"
 #include "preferences/preferences_providers.h"
 #include "profiles/data/profile_providers.h"
+#include "support/app/bench_app.h"
+#include "support/frames/frame_timing.h"
 #include "ui/qml_modules.h"
 #include "ui/root/app_root.h"
 #include "ui/shell/shell_connection.h"
@@ -36,6 +32,7 @@
 namespace {
 
 using namespace vesk;
+using namespace std::chrono_literals;
 using Status = ui::ShellConnectionStatus;
 
 struct HomeInputs {
@@ -83,72 +80,12 @@ class BenchOutbound : public core::ActiveProxyNotifier {
   }
 };
 
-void spin(int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-struct Figures {
-  double worstStallMs = 0;
-  double worstFrameMs = 0;
-  double worstAtMs = 0;  // when the worst stall ended, from the start of the phase
-  int frames = 0;
-  int stallsOver16 = 0;
-};
-
-// Runs the event loop for `ms` while a 60 Hz timer and the window's frames are timed; `tick` runs
-// every 250 ms.
-Figures measure(QQuickWindow& window, int ms, const std::function<void()>& tick) {
-  Figures figures;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 expected = 16;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  probe.setInterval(16);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    if (now - expected > 16) ++figures.stallsOver16;
-    if (double(now - expected) > figures.worstStallMs) {
-      figures.worstStallMs = double(now - expected);
-      figures.worstAtMs = double(now);
-    }
-    expected = now + 16;
-  });
-  QTimer ticker;
-  ticker.setInterval(250);
-  QObject::connect(&ticker, &QTimer::timeout, tick);
-  QElapsedTimer frame;
-  frame.start();
-  auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-    figures.worstFrameMs = std::max(figures.worstFrameMs, frame.nsecsElapsed() / 1e6);
-    frame.restart();
-    ++figures.frames;
-  });
-  // Without an animation running nothing is drawn; the ring keeps the window drawing.
-  probe.start();
-  ticker.start();
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    window.update();
-  }
-  QObject::disconnect(swapped);
-  return figures;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-
-  QTemporaryDir store;
-  QFile prefs(QDir(store.path()).filePath(foundation::kPreferencesFileName));
-  prefs.open(QIODevice::WriteOnly);
-  prefs.write(R"({"preferences_version":7,"theme_mode":"dark"})");
-  prefs.close();
 
   VeskEngineProperties properties{};
   auto* engine = VeskEngineCreate(&properties);
@@ -157,13 +94,7 @@ int main(int argc, char** argv) {
   auto* view = engine::viewHostOf(engine);
   ui::registerQmlModules();
 
-  auto db = std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
-      .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
-                   .supportDirectory = [dir = store.path()] { return dir; }}});
-  foundation::ProviderContainer root(std::vector<foundation::Override>{
-      foundation::appDirectoriesProvider.overrideWithValue(
-          foundation::AppDirectories{store.path(), store.path(), store.path()}),
-      foundation::dbProvider.overrideWithValue(db),
+  bench::BenchApp benchApp({
       profiles::hasAnyProfileProvider.overrideWith(
           [](foundation::Ref&) { return foundation::Stream<bool>::single(true); }),
       core::connectionNotifierProvider.overrideWith(
@@ -172,10 +103,15 @@ int main(int argc, char** argv) {
           [] { return std::make_shared<BenchOutbound>(); }),
       ui::trafficFiguresProvider.overrideWith([](foundation::Ref& ref) {
         return foundation::AsyncValue<ui::TrafficFigures>::data(ref.watch(inputsProvider).traffic);
-      })});
-  QDeadlineTimer loading(5000);
-  while (!root.read(i18n::translationsProvider).hasValue() && !loading.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      }),
+  });
+  auto& root = benchApp.container();
+  // The dark theme, read at the preferences' first use.
+  QFile prefs(QDir(benchApp.dataFolder()).filePath(foundation::kPreferencesFileName));
+  prefs.open(QIODevice::WriteOnly);
+  prefs.write(R"({"preferences_version":7,"theme_mode":"dark"})");
+  prefs.close();
+  testing::spinUntil([&] { return root.read(i18n::translationsProvider).hasValue(); }, 5000ms);
 
   auto appRoot = std::make_unique<ui::AppRoot>(root, *view);
   auto locale = app::applyLocale(root, *appRoot);
@@ -183,23 +119,25 @@ int main(int argc, char** argv) {
   view->allowFirstFrame();
   view->window()->resize(1280, 800);
   view->window()->show();
-  spin(300);
+  testing::spinFor(300ms);
   // With a profile the router shows home.
   appRoot->router()->go(QStringLiteral("/home"));
-  spin(500);
+  testing::spinFor(500ms);
 
   auto inputs = root.notifier(inputsProvider);
   inputs->set({.status = Status::connecting});
-  spin(300);
-  // A warm-up run: what loads on first use is not the orb's animation.
-  measure(*view->window(), 1000, [] {});
-  const auto connecting = measure(*view->window(), seconds * 1000, [] {});
+  testing::spinFor(300ms);
+  // A warm-up run: what loads on first use is not the orb's animation. Offscreen nothing is drawn
+  // without a request; the window is asked for frames throughout.
+  bench::measureFrames(*view->window(), {.ms = 1000, .keepDrawing = true});
+  const auto connecting =
+      bench::measureFrames(*view->window(), {.ms = seconds * 1000, .keepDrawing = true});
 
   std::uint64_t total = 0;
   int step = 0;
   inputs->set({.status = Status::connected, .latency = 45});
-  spin(300);
-  const auto connected = measure(*view->window(), seconds * 1000, [&] {
+  testing::spinFor(300ms);
+  const auto figuresArrive = [&] {
     ++step;
     total += 180'000 + step * 1'000;
     inputs->set({.status = Status::connected,
@@ -207,7 +145,9 @@ int main(int argc, char** argv) {
                  .traffic = {.uplink = 12'000u + step * 10u,
                              .downlink = 720'000u + step * 100u,
                              .downlinkTotal = total}});
-  });
+  };
+  const auto connected = bench::measureFrames(
+      *view->window(), {.ms = seconds * 1000, .step = figuresArrive, .keepDrawing = true});
 
   std::printf("home frames, %d s per phase (target: no UI-thread stall over 16 ms)\n", seconds);
   for (const auto& [name, f] : {std::pair{"connecting, ring spinning", connecting},
@@ -215,7 +155,7 @@ int main(int argc, char** argv) {
     std::printf(
         "%s: worst stall %.1f ms (at %.0f ms), %d stalls over 16 ms, worst frame %.1f ms, "
         "%d frames\n",
-        name, f.worstStallMs, f.worstAtMs, f.stallsOver16, f.worstFrameMs, f.frames);
+        name, f.stalls.worstMs, f.stalls.worstAtMs, f.stalls.over16, f.worstFrameMs, f.frames);
 
   view->attachRootItem(nullptr);
   locale = {};

@@ -16,20 +16,15 @@
 #include <QTemporaryDir>
 
 #include "preferences/shared_preferences.h"
+#include "support/loop/bench_main.h"
+#include "support/statistics.h"
 
 namespace {
 
 using namespace vesk::foundation;
-using Clock = std::chrono::steady_clock;
-
-double millisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> samples, double p) {
-  std::ranges::sort(samples);
-  return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
-}
+using vesk::bench::Clock;
+using vesk::bench::millisSince;
+using vesk::bench::percentile;
 
 // A file of `keys` keys of the kinds the store holds, as the app writes it.
 QByteArray storeText(int keys) {
@@ -101,16 +96,8 @@ int main(int argc, char** argv) {
   std::printf(
       "preference store bench (targets at 100000 keys: open under 200 ms, a write under "
       "5 ms on the UI thread)\n");
-  int status = 0;
-  auto bench = [&]() -> QCoro::Task<void> {
-    try {
-      for (const int keys : {1'000, 20'000, 50'000, 100'000}) co_await measure(dir.path(), keys);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "bench failed: %s\n", error.what());
-      status = 1;
-    }
-    QCoreApplication::exit(status);
-  };
-  auto task = bench();
-  return app.exec() == 0 ? status : 1;
+  return vesk::bench::runOnEventLoop("bench_preferences", [&]() -> QCoro::Task<int> {
+    for (const int keys : {1'000, 20'000, 50'000, 100'000}) co_await measure(dir.path(), keys);
+    co_return 0;
+  });
 }

@@ -5,7 +5,6 @@
 // Target: 5,000 outbounds under 100 ms beyond the core's own validation, growing linearly.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -14,72 +13,30 @@
 
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
-#include <QDir>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "async/unhandled_errors.h"
-#include "core/native/core_library.h"
-#include "core/service/core_service.h"
-#include "database/app_database.h"
-#include "directories/app_directories.h"
 #include "directories/app_info.h"
 #include "http/app_http_client.h"
-#include "logging/logger.h"
 #include "profiles/config/profile_config_cipher.h"
 #include "profiles/data/profile_providers.h"
 #include "profiles/fetch/subscription_fetcher.h"
 #include "profiles/model/profile_mapping.h"
 #include "profiles/parse/subscription_response.h"
 #include "providers/providers.h"
-#include "secure_store/config_key_store.h"
+#include "support/app/bench_app.h"
+#include "support/loop/bench_main.h"
+#include "support/statistics.h"
 #include "testing/standin_process.h"
 
 namespace {
 
 using namespace vesk;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millisSince;
 using Json = nlohmann::ordered_json;
 
 constexpr int kRounds = 7;
 const std::vector<int> kSizes{50, 500, 5000};
-
-double millisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> samples) {
-  std::ranges::sort(samples);
-  return samples[samples.size() / 2];
-}
-
-// The secure store's backend in memory: the bench measures the seal, not the keyring.
-class MemorySecureStorage : public plugins::SecureStorage {
- public:
-  QCoro::Task<std::expected<std::optional<QString>, QString>> read(QString key) override {
-    const auto found = values_.find(key);
-    co_return found == values_.end() ? std::optional<QString>() : std::optional(found->second);
-  }
-  QCoro::Task<std::expected<void, QString>> write(QString key, QString value) override {
-    values_[key] = value;
-    co_return std::expected<void, QString>();
-  }
-  QCoro::Task<std::expected<void, QString>> remove(QString key) override {
-    values_.erase(key);
-    co_return std::expected<void, QString>();
-  }
-
- private:
-  std::map<QString, QString> values_;
-};
-
-// A loopback port that was free a moment ago, for the core of this run.
-int freeLoopbackPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 struct Figures {
   std::size_t bytes = 0;
@@ -185,19 +142,9 @@ Json benchScenario() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  foundation::initLogging(std::make_shared<foundation::ConsoleLogPrinter>(),
-                          foundation::LogOptions{.minimumLevel = foundation::LogLevel::warning});
-  core::setCoreLibraryFolder(VESK_BIN_DIR);
-  QTemporaryDir dir;
-  auto db = std::make_shared<foundation::AppDatabase>(foundation::AppDatabase::Options{
-      .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
-                   .supportDirectory = [path = dir.path()] { return path; }}});
+  bench::logWarningsToConsole();
   standin::testing::StandinProcess server(benchScenario());
-  MemorySecureStorage storage;
-  foundation::ProviderContainer container(std::vector<foundation::Override>{
-      foundation::dbProvider.overrideWithValue(db),
-      foundation::appDirectoriesProvider.overrideWithValue(
-          foundation::AppDirectories{dir.path(), QDir::tempPath(), dir.path()}),
+  bench::BenchApp benchApp({
       foundation::appInfoProvider.overrideWithValue(foundation::AppInfoEntity{
           .name = "VeskVPN", .version = "1.6.3", .operatingSystem = "linux"}),
       foundation::httpClientProvider.overrideWith([](foundation::Ref&) {
@@ -207,25 +154,10 @@ int main(int argc, char** argv) {
         client->setProxyPort(1);  // nothing there: fetches go direct, as the raw read does
         return client;
       }),
-      foundation::configKeyStoreProvider.overrideWith([&storage](foundation::Ref&) {
-        return std::make_shared<foundation::ConfigKeyStore>(
-            std::make_shared<foundation::SecureStore>(&storage));
-      }),
-      core::veskCoreServiceProvider.overrideWith([port = freeLoopbackPort()](foundation::Ref& ref) {
-        return core::CoreService::create(ref, port);
-      })});
-
-  int status = 1;
-  auto task = [&]() -> QCoro::Task<void> {
-    try {
-      co_await container.future(foundation::appInfoProvider);
-      status = co_await run(container, server);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "bench_subscription: %s\n", error.what());
-    }
-    QCoreApplication::exit(status);
-  };
-  QTimer::singleShot(0, [&] { foundation::runDetached(task()); });
-  app.exec();
-  return status;
+  });
+  auto& container = benchApp.container();
+  return bench::runOnEventLoop("bench_subscription", [&]() -> QCoro::Task<int> {
+    co_await container.future(foundation::appInfoProvider);
+    co_return co_await run(container, server);
+  });
 }

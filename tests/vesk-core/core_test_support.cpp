@@ -2,7 +2,6 @@
 
 #include "loopback_port.h"
 
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,49 +9,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "vesk_core.h"
-
 namespace vesk::standin_core::testing {
-namespace {
-
-template <class F>
-F symbol(void* handle, const char* name) {
-  void* found = ::dlsym(handle, name);
-  if (found == nullptr) throw std::runtime_error(std::string("no symbol ") + name);
-  return reinterpret_cast<F>(found);
-}
-
-}  // namespace
 
 std::uint16_t freePort() { return vesk::testing::freeLoopbackPort(); }
-
-std::string randomToken() {
-  static constexpr char alphabet[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<int> pick(0, 61);
-  std::string token;
-  for (int i = 0; i < 100; ++i) token += alphabet[pick(random)];
-  return token;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vesk-core-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 ScenarioFile::ScenarioFile(const std::string& json) {
   const auto file = dir_.path() / "scenario.json";
@@ -61,133 +24,6 @@ ScenarioFile::ScenarioFile(const std::string& json) {
 }
 
 ScenarioFile::~ScenarioFile() { ::unsetenv("VESK_CORE_SCENARIO"); }
-
-LoadedCore::LoadedCore() {
-  handle_ = ::dlopen(VESK_BIN_DIR "/libvesk-core.so", RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error(::dlerror());
-}
-
-LoadedCore::~LoadedCore() { unload(); }
-
-std::string LoadedCore::setup(const std::string& address, const std::string& token,
-                              const std::filesystem::path& dataDir) {
-  return setupRaw(dataDir.c_str(), address.c_str(), token.c_str());
-}
-
-std::string LoadedCore::setupRaw(const char* dataDir, const char* address, const char* token) {
-  auto setupFn = symbol<VeskCoreSetup>(handle_, "setup");
-  auto freeFn = symbol<VeskCoreFreeString>(handle_, "freeString");
-  char* answer = setupFn(dataDir, dataDir, "/tmp", 3, address, token, 0, false);
-  std::string text = answer != nullptr ? answer : "(null)";
-  freeFn(answer);
-  return text;
-}
-
-std::optional<std::string> LoadedCore::egressRouting() {
-  auto egressFn = symbol<VeskCoreEgressRouting>(handle_, "veskEgressRouting");
-  auto freeFn = symbol<VeskCoreFreeString>(handle_, "freeString");
-  char* answer = egressFn();
-  if (answer == nullptr) return std::nullopt;
-  std::string text = answer;
-  freeFn(answer);
-  return text;
-}
-
-bool LoadedCore::unload() {
-  if (handle_ == nullptr) return true;
-  ::dlclose(handle_);
-  handle_ = nullptr;
-  void* still = ::dlopen(VESK_BIN_DIR "/libvesk-core.so", RTLD_NOW | RTLD_NOLOAD);
-  if (still == nullptr) return true;
-  ::dlclose(still);
-  return false;
-}
-
-namespace {
-
-std::shared_ptr<grpc::Channel> channelTo(std::uint16_t port, bool ownConnection) {
-  grpc::ChannelArguments arguments;
-  if (ownConnection) arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
-                                   grpc::InsecureChannelCredentials(), arguments);
-}
-
-}  // namespace
-
-CoreConnection::CoreConnection(std::uint16_t port, std::string token, bool ownConnection)
-    : channel_(channelTo(port, ownConnection)),
-      core_(ncore::Core::NewStub(channel_)),
-      hello_(hello::Hello::NewStub(channel_)),
-      token_(std::move(token)) {}
-
-std::unique_ptr<grpc::ClientContext> CoreConnection::context() const {
-  auto context = std::make_unique<grpc::ClientContext>();
-  if (!token_.empty()) context->AddMetadata("authorization", "Bearer " + token_);
-  context->set_deadline(std::chrono::system_clock::now() + 30s);
-  return context;
-}
-
-grpc::Status CoreConnection::hello(std::string* message) const {
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() + 5s);
-  hello::HelloRequest request;
-  request.set_name("test");
-  hello::HelloResponse response;
-  const auto status = hello_->SayHello(&context, request, &response);
-  if (message != nullptr) *message = response.message();
-  return status;
-}
-
-grpc::Status CoreConnection::start(const std::string& config, const std::string& name,
-                                   ncore::CoreInfoResponse* answer) const {
-  ncore::StartRequest request;
-  request.set_configcontent(config);
-  request.set_configname(name);
-  return core_->Start(context().get(), request, answer);
-}
-
-grpc::Status CoreConnection::stop(ncore::CoreInfoResponse* answer) const {
-  return core_->Stop(context().get(), ncommon::Empty(), answer);
-}
-
-grpc::Status CoreConnection::restart(const std::string& config, const std::string& name,
-                                     ncore::CoreInfoResponse* answer) const {
-  ncore::StartRequest request;
-  request.set_configcontent(config);
-  request.set_configname(name);
-  request.set_delaystart(true);
-  return core_->Restart(context().get(), request, answer);
-}
-
-grpc::Status CoreConnection::settings(const std::string& json,
-                                      ncore::CoreInfoResponse* answer) const {
-  ncore::ChangeNimbrelSettingsRequest request;
-  request.set_nimbrelsettingsjson(json);
-  return core_->ChangeNimbrelSettings(context().get(), request, answer);
-}
-
-grpc::Status CoreConnection::urlTest(const std::string& tag, ncommon::Response* answer) const {
-  ncore::UrlTestRequest request;
-  request.set_tag(tag);
-  return core_->UrlTest(context().get(), request, answer);
-}
-
-grpc::Status CoreConnection::select(const std::string& group, const std::string& outbound,
-                                    ncommon::Response* answer,
-                                    std::chrono::milliseconds deadline) const {
-  ncore::SelectOutboundRequest request;
-  request.set_grouptag(group);
-  request.set_outboundtag(outbound);
-  auto context = this->context();
-  context->set_deadline(std::chrono::system_clock::now() + deadline);
-  return core_->SelectOutbound(context.get(), request, answer);
-}
-
-grpc::Status CoreConnection::parse(const std::string& content, ncore::ParseResponse* answer) const {
-  ncore::ParseRequest request;
-  request.set_content(content);
-  return core_->Parse(context().get(), request, answer);
-}
 
 TcpListener::TcpListener() { fd_ = vesk::testing::listenOnLoopback(port_); }
 
@@ -304,27 +140,6 @@ std::string twoProxyConfig(std::uint16_t openPort, std::uint16_t closedPort) {
        }},
   };
   return config.dump();
-}
-
-std::string manyProxyConfig(const std::vector<std::uint16_t>& ports, int count) {
-  nlohmann::json proxies = nlohmann::json::array();
-  nlohmann::json tags = nlohmann::json::array();
-  for (int i = 0; i < count; ++i) {
-    const std::string tag = "node-" + std::to_string(i);
-    proxies.push_back({{"type", "vless"},
-                       {"tag", tag},
-                       {"server", "127.0.0.1"},
-                       {"server_port", ports[static_cast<std::size_t>(i) % ports.size()]}});
-    tags.push_back(tag);
-  }
-  nlohmann::json select = tags;
-  select.insert(select.begin(), "auto");
-  nlohmann::json outbounds = {
-      {{"type", "selector"}, {"tag", "select"}, {"outbounds", select}},
-      {{"type", "urltest"}, {"tag", "auto"}, {"outbounds", tags}},
-  };
-  outbounds.insert(outbounds.end(), proxies.begin(), proxies.end());
-  return nlohmann::json{{"outbounds", outbounds}}.dump();
 }
 
 std::int64_t residentBytes() {

@@ -6,6 +6,7 @@
 #include "core/service/core_service.h"
 #include "database/app_database.h"
 #include "directories/app_directories.h"
+#include "directories/app_info.h"
 #include "logging/logger.h"
 #include "secure_store/config_key_store.h"
 #include "support/loopback_servers.h"
@@ -19,6 +20,8 @@ BenchApp::BenchApp(std::vector<foundation::Override> overrides) {
       .location = {.temporaryDirectory = [] { return QDir::tempPath(); },
                    .supportDirectory = [folder] { return folder; }}});
   std::vector<foundation::Override> all{
+      // As the real app: a bench measures the build users get.
+      foundation::environmentProvider.overrideWithValue(foundation::Environment::prod),
       foundation::dbProvider.overrideWithValue(db),
       foundation::appDirectoriesProvider.overrideWithValue(
           foundation::AppDirectories{folder, QDir::tempPath(), folder}),
